@@ -1,0 +1,5 @@
+#include "core/KrnClasses.h"
+
+#include "core/KrnFormat.h"
+
+void RaiseListIndexError(int index) { RaiseError(Format(SListIndexError, {index})); }

@@ -1,0 +1,170 @@
+#include "core/KrnFormat.h"
+
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+#include "core/KrnError.h"
+
+namespace {
+
+struct Spec {
+  bool left = false;
+  int width = -1;
+  int precision = -1;
+  char type = 0;
+};
+
+[[noreturn]] void Invalid(std::string_view pattern) {
+  throw EKrnError("Format '" + std::string(pattern) + "' invalid or incompatible with argument");
+}
+
+std::string Digits(uint64_t v, int base) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, base);
+  std::string s(buf, r.ptr);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// Values that came from 32-bit signed numbers are shown as their unsigned 32-bit twin.
+uint64_t AsUnsigned(const FormatArg& a) {
+  if (a.kind() == FormatArg::Kind::Int) {
+    int64_t v = a.AsInt();
+    if (v < 0 && v >= std::numeric_limits<int32_t>::min()) return static_cast<uint32_t>(v);
+  }
+  return a.AsUInt();
+}
+
+std::string FormatFloat(double v, char type, int precision) {
+  char buf[512];
+  switch (type) {
+    case 'f':
+      std::snprintf(buf, sizeof buf, "%.*f", precision < 0 ? 2 : precision, v);
+      break;
+    case 'e':
+      std::snprintf(buf, sizeof buf, "%.*E", precision < 0 ? 15 : (precision > 0 ? precision - 1 : 0), v);
+      break;
+    default:  // 'g'
+      std::snprintf(buf, sizeof buf, "%.*G", precision < 0 ? 15 : precision, v);
+      break;
+  }
+  return buf;
+}
+
+std::string Convert(const Spec& spec, const FormatArg& a, std::string_view pattern) {
+  using K = FormatArg::Kind;
+  switch (spec.type) {
+    case 'd': {
+      if (a.kind() == K::Float || a.kind() == K::Text) Invalid(pattern);
+      bool neg = a.kind() == K::Int && a.AsInt() < 0;
+      uint64_t mag = neg ? 0 - static_cast<uint64_t>(a.AsInt()) : a.AsUInt();
+      std::string d = Digits(mag, 10);
+      if (spec.precision > static_cast<int>(d.size())) d.insert(0, spec.precision - d.size(), '0');
+      return neg ? "-" + d : d;
+    }
+    case 'u':
+    case 'x': {
+      if (a.kind() == K::Float || a.kind() == K::Text) Invalid(pattern);
+      std::string d = Digits(AsUnsigned(a), spec.type == 'x' ? 16 : 10);
+      if (spec.precision > static_cast<int>(d.size())) d.insert(0, spec.precision - d.size(), '0');
+      return d;
+    }
+    case 's': {
+      if (a.kind() != K::Text) Invalid(pattern);
+      std::string_view s = a.AsText();
+      if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < s.size())
+        s = s.substr(0, spec.precision);
+      return std::string(s);
+    }
+    case 'f':
+    case 'g':
+    case 'e': {
+      double v;
+      if (a.kind() == K::Float)
+        v = a.AsFloat();
+      else
+        Invalid(pattern);
+      return FormatFloat(v, spec.type, spec.precision);
+    }
+    default:
+      Invalid(pattern);
+  }
+}
+
+}  // namespace
+
+std::string Format(std::string_view pattern, std::initializer_list<FormatArg> args) {
+  std::vector<const FormatArg*> list;
+  for (const FormatArg& a : args) list.push_back(&a);
+  std::string out;
+  out.reserve(pattern.size() + 16);
+  size_t next = 0;
+  size_t i = 0;
+  auto take = [&]() -> const FormatArg& {
+    if (next >= list.size()) Invalid(pattern);
+    return *list[next++];
+  };
+  auto number = [&](int& target) {
+    if (i < pattern.size() && pattern[i] == '*') {
+      const FormatArg& a = take();
+      if (a.kind() != FormatArg::Kind::Int && a.kind() != FormatArg::Kind::UInt) Invalid(pattern);
+      target = static_cast<int>(a.AsInt());
+      ++i;
+      return;
+    }
+    int v = 0;
+    bool any = false;
+    while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9') {
+      v = v * 10 + (pattern[i++] - '0');
+      any = true;
+    }
+    if (any) target = v;
+  };
+  while (i < pattern.size()) {
+    char c = pattern[i++];
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    if (i < pattern.size() && pattern[i] == '%') {
+      out += '%';
+      ++i;
+      continue;
+    }
+    Spec spec;
+    // Optional argument index "n:".
+    size_t save = i;
+    int index = -1;
+    number(index);
+    if (index >= 0 && i < pattern.size() && pattern[i] == ':') {
+      next = static_cast<size_t>(index);
+      ++i;
+    } else {
+      i = save;
+    }
+    if (i < pattern.size() && pattern[i] == '-') {
+      spec.left = true;
+      ++i;
+    }
+    number(spec.width);
+    if (i < pattern.size() && pattern[i] == '.') {
+      ++i;
+      spec.precision = 0;
+      number(spec.precision);
+    }
+    if (i >= pattern.size()) Invalid(pattern);
+    char t = pattern[i++];
+    if (t >= 'A' && t <= 'Z') t = static_cast<char>(t - 'A' + 'a');
+    spec.type = t;
+    std::string piece = Convert(spec, take(), pattern);
+    if (spec.width > static_cast<int>(piece.size())) {
+      std::string pad(spec.width - piece.size(), ' ');
+      piece = spec.left ? piece + pad : pad + piece;
+    }
+    out += piece;
+  }
+  return out;
+}

@@ -1,0 +1,177 @@
+#include "core/KrnText.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdint>
+
+std::string UpperCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = AsciiUpper(c);
+  return r;
+}
+
+std::string LowerCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = AsciiLower(c);
+  return r;
+}
+
+int CompareText(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    auto x = static_cast<unsigned char>(AsciiUpper(a[i]));
+    auto y = static_cast<unsigned char>(AsciiUpper(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CompareText(a, b) == 0;
+}
+
+bool StartsText(std::string_view prefix, std::string_view s) {
+  return s.size() >= prefix.size() && CompareText(prefix, s.substr(0, prefix.size())) == 0;
+}
+
+int CompareStr(std::string_view a, std::string_view b) {
+  int r = a.compare(b);  // char_traits<char> compares as unsigned char
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+std::string_view TrimLeft(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) <= 32) ++i;
+  return s.substr(i);
+}
+
+std::string_view TrimRight(std::string_view s) {
+  size_t n = s.size();
+  while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= 32) --n;
+  return s.substr(0, n);
+}
+
+std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+
+bool IsAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int len;
+    uint32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (end - p < len) return false;
+    for (int i = 1; i < len; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    p += len;
+  }
+  return true;
+}
+
+namespace {
+
+// Code points of Windows-1252 bytes 0x80..0x9F; the five undefined ones map to themselves.
+constexpr uint16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string Win1252ToUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + s.size() / 4);
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80)
+      out += ch;
+    else if (c < 0xA0)
+      AppendUtf8(out, kCp1252High[c - 0x80]);
+    else
+      AppendUtf8(out, c);
+  }
+  return out;
+}
+
+std::string DecodeLogText(std::string_view s) {
+  if (IsAscii(s) || IsValidUtf8(s)) return std::string(s);
+  return Win1252ToUtf8(s);
+}
+
+void DecodeLogTextInPlace(std::string& s) {
+  if (IsAscii(s) || IsValidUtf8(s)) return;
+  s = Win1252ToUtf8(s);
+}
+
+std::string FoldCase(std::string_view s) {
+  if (IsAscii(s)) return LowerCase(s);
+  std::string src = IsValidUtf8(s) ? std::string(s) : Win1252ToUtf8(s);
+  utf8proc_uint8_t* out = nullptr;
+  utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(src.data()),
+                                    static_cast<utf8proc_ssize_t>(src.size()), &out,
+                                    static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD |
+                                                                   UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+  if (n < 0) return LowerCase(src);
+  std::string r(reinterpret_cast<char*>(out), static_cast<size_t>(n));
+  std::free(out);
+  return r;
+}
+
+bool ContainsFolded(std::string_view s, std::string_view needleFolded) {
+  if (needleFolded.empty()) return true;
+  if (IsAscii(s)) {
+    // Fast path: an ASCII haystack can only match an ASCII needle.
+    if (s.size() < needleFolded.size()) return false;
+    size_t last = s.size() - needleFolded.size();
+    char first = needleFolded[0];
+    for (size_t i = 0; i <= last; ++i) {
+      if (AsciiLower(s[i]) != first) continue;
+      size_t j = 1;
+      while (j < needleFolded.size() && AsciiLower(s[i + j]) == needleFolded[j]) ++j;
+      if (j == needleFolded.size()) return true;
+    }
+    return false;
+  }
+  return FoldCase(s).find(needleFolded) != std::string::npos;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Small utilities shared by the settings stores, the log files and the frames.
+
+#include <string>
+#include <string_view>
+
+// Shortest general float text (15 significant digits) with "." as decimal separator.
+std::string FloatToTextDot(double x);
+// Parses with "." as decimal separator; reports "Invalid number:" and returns def on failure.
+double TextToFloatDot(std::string_view text, double def);
+// As TextToFloatDot, after replacing every "," by ".".
+double TextToFloatLenient(std::string_view text, double def);
+// Strict parse without any report; false when text is no number.
+bool TryTextToFloatDot(std::string_view text, double& value);
+
+// Text of a file-system error code.
+std::string ErrorCodeText(int code);
+
+// Each of * / : < > ? \ | becomes "_".
+std::string MakeFileNameSafe(std::string_view text);
+
+// "\\server\share" paths, paths on a drive the system reports as remote, and (on Linux)
+// paths on a network mount (nfs, cifs, smb, sshfs).
+bool IsNetworkPath(std::string_view path);
+// The mount type test behind IsNetworkPath, over a mounts table in /proc/mounts form.
+bool IsOnNetworkMount(std::string_view path, std::string_view mountsTable);
+
+// Windows-style integer text: blanks, sign, decimal, or hex after "$", "x", "X", "0x", "0X".
+bool TryStrToInt(std::string_view text, int& value);

@@ -1,0 +1,86 @@
+#pragma once
+// The record in which one log message travels through the system, the function catalogue,
+// the analyser's columns and the expanded and compact identifier forms.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/KrnObject.h"
+#include "core/KrnSharedText.h"
+
+using TDateTime = double;
+
+class TDbLogMessage : public TObject {
+ public:
+  // LogResult values.
+  static constexpr uint8_t lrNone = 0, lrFalse = 1, lrTrue = 2;
+
+  int32_t LogID = 0;
+  int32_t FunctionID = 0;
+  int32_t ClinicID = 0;
+  TSharedText PatID;
+  TSharedText PatLink;
+  TSharedText ImgID;
+  int32_t ImgVNum = 0;
+  TSharedText Text;
+  TSharedText Parameters;
+  uint8_t LogResult = 0;
+  TSharedText ErrorText;
+  TSharedText Version;
+  int32_t Source = 0;
+  TSharedText UserName;
+  TSharedText LinkUser;
+  TSharedText ComputerName;
+  TSharedText ClientName;
+  TDateTime TimeStamp = 0;
+  uint32_t ProcID = 0;
+  TSharedText LocationName;
+
+  void Assign(const TDbLogMessage& source);
+  void Clear();
+  // All twenty values; LocationName comes before TimeStamp and ProcID.
+  void SetValues(int32_t logID, int32_t functionID, int32_t clinicID, TSharedText patID,
+                 TSharedText patLink, TSharedText imgID, int32_t imgVNum, TSharedText text,
+                 TSharedText parameters, uint8_t logResult, TSharedText errorText,
+                 TSharedText version, int32_t source, TSharedText userName, TSharedText linkUser,
+                 TSharedText computerName, TSharedText clientName, TSharedText locationName,
+                 TDateTime timeStamp, uint32_t procID);
+
+  friend bool operator==(const TDbLogMessage& a, const TDbLogMessage& b);
+};
+
+// Display text of a function ID; "Unknown function %d" for IDs without an entry.
+std::string LogFunctionText(int32_t functionID);
+
+enum TLogColumn : int {
+  lcFunctionID,
+  lcClinicID,
+  lcPatID,
+  lcImgID,
+  lcText,
+  lcParameters,
+  lcLogResult,
+  lcErrorText,
+  lcVersion,
+  lcSource,
+  lcUserName,
+  lcLinkUser,
+  lcComputerName,
+  lcClientName,
+  lcTimeStamp,
+  lcProcID,
+  lcLocationName,
+};
+inline constexpr int kLogColumnCount = 17;
+
+// Persisted enumerator names ("lcTimeStamp"); values outside the enumeration give their number.
+std::string LogColumnName(int column);
+std::optional<TLogColumn> LogColumnFromName(std::string_view name);
+// Caption of a column; a value outside the enumeration raises "Unknown column flag %s".
+std::string LogColumnCaption(int column);
+
+std::string ExpandPatientID(std::string_view id);
+std::string ExpandImageID(std::string_view id);
+std::string CompactID(std::string_view id);

@@ -1,0 +1,31 @@
+#pragma once
+// The contract between the clients of log data and the log sources.
+
+#include <cstdint>
+
+#include "core/KrnIntf.h"
+#include "core/KrnObject.h"
+#include "logmodel/DbLogMessage.h"
+#include "logmodel/DbSelectFilters.h"
+
+// Forward-only result set.
+class IV3DbDataSet : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = StringToGUID("{32B328EF-4EBC-47BB-A3FD-40E8D2BBF396}");
+  virtual bool Eof() = 0;
+  // Copies the current record into target, which must be a TDbLogMessage for log selections.
+  virtual void ReadInto(TObject* target) = 0;
+  virtual void Next() = 0;
+  // Not known in advance: -1.
+  virtual int32_t Count() = 0;
+};
+
+class IV3DbLogConnection : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = StringToGUID("{CDA6828C-A57C-4950-AE60-E786182E6206}");
+  virtual void InsertMessage(const TDbLogMessage& message) = 0;
+  // The caller keeps filters alive until it has finished walking the result; an empty
+  // result counts as an empty set.
+  virtual TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount) = 0;
+  virtual void DeleteMessages(TDateTime startTime, TDateTime endTime) = 0;
+};

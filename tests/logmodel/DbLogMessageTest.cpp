@@ -1,0 +1,102 @@
+#include "logmodel/DbLogMessage.h"
+
+#include <gtest/gtest.h>
+
+#include "core/KrnError.h"
+
+namespace {
+std::string Spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
+
+TDbLogMessage Filled() {
+  TDbLogMessage m;
+  m.SetValues(1, 4, 7, "123", "L1", "55", 3, "text", "a=1\r\nb=2", TDbLogMessage::lrTrue, "err", "7.2",
+              -5, "smith", "link", "WS07", "client", "loc", 43831.5, 4294967295u);
+  return m;
+}
+}  // namespace
+
+TEST(DbLogMessage, NewAndClearedRecordsAreEmpty) {
+  TDbLogMessage fresh;
+  EXPECT_EQ(fresh.LogID, 0);
+  EXPECT_TRUE(fresh.Text.empty());
+  EXPECT_EQ(fresh.TimeStamp, 0);
+  TDbLogMessage m = Filled();
+  m.Clear();
+  EXPECT_EQ(m, fresh);
+  TDbLogMessage n = Filled();
+  n.Assign(fresh);
+  EXPECT_EQ(n, fresh);
+}
+
+TEST(DbLogMessage, SetValuesOrderAndAssignCopiesAllFields) {
+  TDbLogMessage m = Filled();
+  EXPECT_EQ(m.LocationName, "loc");
+  EXPECT_EQ(m.TimeStamp, 43831.5);
+  EXPECT_EQ(m.ProcID, 4294967295u);
+  EXPECT_EQ(m.Source, -5);
+  TDbLogMessage copy;
+  copy.Assign(m);
+  EXPECT_EQ(copy, m);
+  m.Text = "changed";
+  EXPECT_EQ(copy.Text, "text");
+}
+
+TEST(DbLogMessage, FunctionCatalogue) {
+  struct Case {
+    int id;
+    const char* text;
+  } cases[] = {{0, ""},
+               {1, "Restructure executed"},
+               {5, "Unknown function 5"},
+               {11, "Unknown function 11"},
+               {13, "Unknown function 13"},
+               {20, "Orvanta starting up"},
+               {21, "Orvanta exiting..."},
+               {26, "Patient ID changed to"},
+               {27, "Unknown function 27"},
+               {-1, "Unknown function -1"}};
+  for (const auto& c : cases) EXPECT_EQ(LogFunctionText(c.id), c.text) << c.id;
+}
+
+TEST(DbLogMessage, ColumnsNamesAndCaptions) {
+  EXPECT_EQ(LogColumnCaption(lcFunctionID), "Action");
+  EXPECT_EQ(LogColumnCaption(lcTimeStamp), "Time");
+  EXPECT_EQ(LogColumnCaption(lcLocationName), "Location");
+  EXPECT_EQ(LogColumnName(lcComputerName), "lcComputerName");
+  for (int i = 0; i < kLogColumnCount; ++i) EXPECT_EQ(LogColumnFromName(LogColumnName(i)), i);
+  EXPECT_FALSE(LogColumnFromName("lcNothing"));
+  try {
+    LogColumnCaption(17);
+    FAIL();
+  } catch (const EKrnError& e) {
+    EXPECT_STREQ(e.what(), "Unknown column flag 17");
+  }
+}
+
+TEST(DbLogMessage, ExpandedIdentifierForms) {
+  EXPECT_EQ(ExpandPatientID("123"), Spaces(27) + "123");
+  EXPECT_EQ(ExpandPatientID("v7"), "v" + Spaces(28) + "7");
+  EXPECT_EQ(ExpandPatientID("vx1"), Spaces(27) + "vx1");
+  EXPECT_EQ(ExpandPatientID("V12"), Spaces(27) + "V12");
+  EXPECT_EQ(ExpandImageID("12"), Spaces(18) + "12");
+  EXPECT_EQ(ExpandImageID("v12"), "v" + Spaces(17) + "12");
+  std::string id30(30, '1'), id40(40, '2');
+  EXPECT_EQ(ExpandPatientID(id30), id30);
+  EXPECT_EQ(ExpandPatientID(id40), id40);
+  EXPECT_EQ(ExpandPatientID(std::string(300, '3')).size(), 255u);
+  EXPECT_LT(ExpandPatientID("9"), ExpandPatientID("10"));
+  EXPECT_LT(ExpandPatientID("v9"), ExpandPatientID("v10"));
+  EXPECT_LT(ExpandPatientID("abcdefghij"), ExpandPatientID("v1"));
+}
+
+TEST(DbLogMessage, CompactIdentifierForm) {
+  EXPECT_EQ(CompactID("v   12"), "v12");
+  EXPECT_EQ(CompactID("   42 "), "42");
+  EXPECT_EQ(CompactID("vx y"), "vxy");
+  EXPECT_EQ(CompactID(""), "");
+  EXPECT_EQ(CompactID("\t\x01" "7\n"), "7");
+  for (std::string id : {std::string("1"), std::string("123"), std::string("abc"), std::string("v7"), std::string("v123456"), std::string("x9"), std::string(30, '8')}) {
+    EXPECT_EQ(CompactID(ExpandPatientID(id)), id) << id;
+    EXPECT_EQ(CompactID(ExpandImageID(id)), id) << id;
+  }
+}
