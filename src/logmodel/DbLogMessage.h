@@ -7,10 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/KrnDateTime.h"
 #include "core/KrnObject.h"
 #include "core/KrnSharedText.h"
-
-using TDateTime = double;
 
 class TDbLogMessage : public TObject {
  public:
