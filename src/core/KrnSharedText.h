@@ -3,8 +3,8 @@
 // loaded messages stay small, and copying a record (ReadInto, Assign) allocates nothing.
 
 #include <atomic>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <ostream>
@@ -45,7 +45,9 @@ class TSharedText {
   void swap(TSharedText& o) noexcept { std::swap(rep_, o.rep_); }
   void clear() { Drop(); }
 
-  std::string_view view() const { return rep_ ? std::string_view(rep_->data, rep_->size) : std::string_view(); }
+  std::string_view view() const {
+    return rep_ ? std::string_view(rep_->data, rep_->size) : std::string_view();
+  }
   operator std::string_view() const { return view(); }
   std::string str() const { return std::string(view()); }
   const char* data() const { return rep_ ? rep_->data : ""; }
@@ -58,6 +60,7 @@ class TSharedText {
   }
   friend bool operator==(const TSharedText& a, std::string_view b) { return a.view() == b; }
   friend bool operator==(const TSharedText& a, const char* b) { return a.view() == b; }
+  friend bool operator==(const TSharedText& a, const std::string& b) { return a.view() == b; }
   friend std::ostream& operator<<(std::ostream& os, const TSharedText& t) { return os << t.view(); }
 
  private:
@@ -89,5 +92,9 @@ class TSharedText {
   Rep* rep_ = nullptr;
 };
 
-inline std::string operator+(const std::string& a, const TSharedText& b) { return a + std::string(b.view()); }
-inline std::string operator+(const TSharedText& a, const std::string& b) { return std::string(a.view()) + b; }
+inline std::string operator+(const std::string& a, const TSharedText& b) {
+  return a + std::string(b.view());
+}
+inline std::string operator+(const TSharedText& a, const std::string& b) {
+  return std::string(a.view()) + b;
+}

@@ -1,0 +1,634 @@
+#include "logfiles/OvLogFileFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/KrnApp.h"
+#include "core/KrnClasses.h"
+#include "core/KrnDateUtils.h"
+#include "core/KrnError.h"
+#include "core/KrnFormat.h"
+#include "core/KrnText.h"
+#include "core/KrnUtils.h"
+
+namespace {
+
+struct CodeEntry {
+  int32_t id;
+  const char* written;
+  const char* read;  // nullptr: the same as written
+};
+
+constexpr CodeEntry kCodes[] = {
+    {1, "RESTRUCT", nullptr},
+    {2, "REINDEX", nullptr},
+    {3, "REPAIR", nullptr},
+    {4, "ADDPAT", nullptr},
+    {6, "DELPAT", nullptr},
+    {7, "ADDIMG", nullptr},
+    {8, "IMPORTIMG", nullptr},
+    {9, "EXPORTIMG", nullptr},
+    {10, "IMGIERCHG", nullptr},
+    {12, "DELIMG", nullptr},
+    {14, "VIDACQ", nullptr},
+    {15, "MOVEFROMIMG", nullptr},
+    {16, "MOVETOIMG", nullptr},
+    {17, "SELECTROLE", "ROLESELECTED"},
+    {18, "ACTIVATED", nullptr},
+    {19, "DEVRECONFIG", nullptr},
+    {20, "APPSTART", nullptr},
+    {21, "APPSTOP", nullptr},
+    {22, "ROLEOVERRIDE", "ROLEIDOVERRIDE"},
+    {23, "OPENPAT", nullptr},
+    {24, "CLOSEPAT", nullptr},
+    {25, "PATIDCHANGEFROM", nullptr},
+    {26, "PATIDCHANGETO", nullptr},
+};
+
+constexpr std::string_view kUnknownPrefix = "Unknown ";
+
+// Days from 1899-12-30 to the civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468 + 25569;
+}
+
+inline bool Digit(char c) {
+  return c >= '0' && c <= '9';
+}
+inline int D2(const char* p) {
+  return (p[0] - '0') * 10 + (p[1] - '0');
+}
+
+// "yyyy-mm-dd" or "yyyy-mm-dd HH:nn:ss": the form this program writes. The first two
+// attempts can never read it (a day above 31, no "/"), so reading it directly gives the
+// same value as the third attempt.
+bool ParseWrittenForm(std::string_view s, char timeSep, TDateTime& t) {
+  if (s.size() != 10 && s.size() != 19) return false;
+  const char* p = s.data();
+  if (!Digit(p[0]) || !Digit(p[1]) || !Digit(p[2]) || !Digit(p[3]) || p[4] != '-' || !Digit(p[5]) ||
+      !Digit(p[6]) || p[7] != '-' || !Digit(p[8]) || !Digit(p[9]))
+    return false;
+  int year = D2(p) * 100 + D2(p + 2), month = D2(p + 5), day = D2(p + 8);
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+    return false;
+  double time = 0;
+  if (s.size() == 19) {
+    if (p[10] != ' ' || !Digit(p[11]) || !Digit(p[12]) || p[13] != timeSep || !Digit(p[14]) ||
+        !Digit(p[15]) || p[16] != timeSep || !Digit(p[17]) || !Digit(p[18]))
+      return false;
+    int h = D2(p + 11), n = D2(p + 14), sec = D2(p + 17);
+    if (h > 23 || n > 59 || sec > 59) return false;
+    time = (h * 3600 + n * 60 + sec) / 86400.0;
+  }
+  auto days = static_cast<double>(
+      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)));
+  t = days >= 0 ? days + time : ComposeDateTime(days, time);
+  return true;
+}
+
+struct ParseAttempt {
+  char separator;
+  const char* format;
+};
+constexpr ParseAttempt kAttempts[5] = {
+    {'-', "d/m/y"}, {'/', "m/d/y"}, {'-', "y/m/d"}, {'/', "d/m/y"}, {'-', "m/d/y"}};
+
+std::string SafeLine(std::string_view value) {
+  std::string r(value);
+  for (char& c : r)
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+  return r;
+}
+
+void AppendItem(std::string& line, std::string_view tag, std::string_view value) {
+  if (value.empty()) return;
+  if (!line.empty()) line += '\t';
+  line += tag;
+  line += '=';
+  size_t start = line.size();
+  line += value;
+  // A TAB, CR or LF inside a value would break the line and could forge other fields.
+  for (size_t i = start; i < line.size(); ++i)
+    if (line[i] == '\t' || line[i] == '\r' || line[i] == '\n') line[i] = ' ';
+}
+
+void SplitParameterLines(std::string_view text, std::vector<std::string>& lines) {
+  lines.clear();
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = i;
+    while (j < text.size() && text[j] != '\r' && text[j] != '\n') ++j;
+    lines.emplace_back(text.substr(i, j - i));
+    if (j < text.size() && text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n') ++j;
+    i = j + 1;
+  }
+}
+
+int32_t ToInt32Or0(std::string_view v) {
+  int r;
+  return TryStrToInt(v, r) ? r : 0;
+}
+
+// Tag identifiers for the tagged-line reader.
+enum Tag { tNone, tTS, tVS, tCN, tUN, tLN, tPI, tOP, tSRC, tID1, tTX, tST, tET };
+
+Tag TagOf(std::string_view t) {
+  auto up = [&](size_t i) { return AsciiUpper(t[i]); };
+  switch (t.size()) {
+    case 2:
+      switch (up(0)) {
+        case 'T':
+          if (up(1) == 'S') return tTS;
+          if (up(1) == 'X') return tTX;
+          break;
+        case 'V':
+          if (up(1) == 'S') return tVS;
+          break;
+        case 'C':
+          if (up(1) == 'N') return tCN;
+          break;
+        case 'U':
+          if (up(1) == 'N') return tUN;
+          break;
+        case 'L':
+          if (up(1) == 'N') return tLN;
+          break;
+        case 'P':
+          if (up(1) == 'I') return tPI;
+          break;
+        case 'O':
+          if (up(1) == 'P') return tOP;
+          break;
+        case 'S':
+          if (up(1) == 'T') return tST;
+          break;
+        case 'E':
+          if (up(1) == 'T') return tET;
+          break;
+      }
+      return tNone;
+    case 3:
+      if (up(0) == 'S' && up(1) == 'R' && up(2) == 'C') return tSRC;
+      if (up(0) == 'I' && up(1) == 'D' && t[2] == '1') return tID1;
+      return tNone;
+    default:
+      return tNone;
+  }
+}
+
+void DecodeDateOf(TDateTime t, int& y, int& m, int& d) {
+  DecodeDate(t, y, m, d);
+}
+
+}  // namespace
+
+std::string FunctionCodeName(int32_t functionID) {
+  for (const auto& c : kCodes)
+    if (c.id == functionID) return c.written;
+  return Format("Unknown %d", {functionID});
+}
+
+TFunctionCodeMap::TFunctionCodeMap() {
+  for (const auto& c : kCodes) {
+    entries_.emplace_back(c.read ? c.read : c.written, c.id);
+    // Lines this program writes with its own codes read back with their function.
+    if (c.read) entries_.emplace_back(c.written, c.id);
+  }
+  std::sort(entries_.begin(), entries_.end());
+  for (size_t i = 1; i < entries_.size(); ++i)
+    if (entries_[i].first == entries_[i - 1].first) RaiseError(SDuplicateString);
+}
+
+bool TFunctionCodeMap::Lookup(std::string_view code, int32_t& functionID) const {
+  char buf[32];
+  if (code.size() < sizeof buf) {
+    for (size_t i = 0; i < code.size(); ++i) buf[i] = AsciiUpper(code[i]);
+    std::string_view up(buf, code.size());
+    auto it = std::lower_bound(
+        entries_.begin(), entries_.end(), up,
+        [](const auto& e, std::string_view k) { return std::string_view(e.first) < k; });
+    if (it != entries_.end() && it->first == up) {
+      functionID = it->second;
+      return true;
+    }
+  }
+  if (StartsText(kUnknownPrefix, code)) {
+    int v;
+    std::string_view num = code.substr(kUnknownPrefix.size());
+    if (!num.empty() && (Digit(num[0]) || num[0] == '-') && TryStrToInt(num, v)) {
+      functionID = v;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string FormatLogDateTime(TDateTime t) {
+  if (t == 0) return {};
+  int y, m, d, h, n, sec, ms;
+  DecodeDate(t, y, m, d);
+  double whole;
+  if (std::modf(t, &whole) == 0) return Format("%.4d-%.2d-%.2d", {y, m, d});
+  DecodeTime(t, h, n, sec, ms);
+  const char sep = RegionalSettings().TimeSeparator;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d%c%02d%c%02d", y, m, d, h, sep, n, sep, sec);
+  return buf;
+}
+
+bool ParseLogDateTime(std::string_view text, TDateTime& t) {
+  const TFormatSettings& regional = RegionalSettings();
+  if (ParseWrittenForm(text, regional.TimeSeparator, t)) return true;
+  // The five attempts' settings are built once per set of regional settings.
+  struct Cache {
+    char timeSep = 0;
+    std::string am, pm;
+    int window = -1;
+    TFormatSettings attempts[5];
+  };
+  thread_local Cache cache;
+  if (cache.timeSep != regional.TimeSeparator || cache.am != regional.TimeAMString ||
+      cache.pm != regional.TimePMString || cache.window != regional.TwoDigitYearCenturyWindow) {
+    cache.timeSep = regional.TimeSeparator;
+    cache.am = regional.TimeAMString;
+    cache.pm = regional.TimePMString;
+    cache.window = regional.TwoDigitYearCenturyWindow;
+    for (int i = 0; i < 5; ++i) {
+      cache.attempts[i] = regional;
+      cache.attempts[i].DateSeparator = kAttempts[i].separator;
+      cache.attempts[i].ShortDateFormat = kAttempts[i].format;
+    }
+  }
+  for (const TFormatSettings& fs : cache.attempts)
+    if (TryStrToDateTime(text, t, fs)) return true;
+  return false;
+}
+
+std::string LogHeaderLine(TDateTime created) {
+  return Format("Log file created: %s", {FormatLogDateTime(created)});
+}
+
+std::string WriteMessageLine(const TDbLogMessage& m, std::vector<std::string>& paramLines) {
+  std::string line;
+  line.reserve(160);
+  AppendItem(line, "TS", FormatLogDateTime(m.TimeStamp));
+  AppendItem(line, "VS", m.Version);
+  AppendItem(line, "CN", m.ComputerName);
+  AppendItem(line, "UN", m.UserName);
+  AppendItem(line, "LN", m.LinkUser);
+  AppendItem(line, "PI", std::to_string(m.ProcID));
+  AppendItem(line, "OP", FunctionCodeName(m.FunctionID));
+  AppendItem(line, "SRC", std::to_string(m.Source));
+  if (!m.PatID.empty()) {
+    std::string id1 = std::to_string(m.ClinicID) + ":" + CompactID(m.PatID);
+    if (!m.ImgID.empty()) id1 += ":" + CompactID(m.ImgID);
+    AppendItem(line, "ID1", id1);
+  } else if (m.ClinicID != 0) {
+    // A clinic without a patient keeps its clinic (the reader takes the number alone).
+    AppendItem(line, "ID1", std::to_string(m.ClinicID));
+  }
+  AppendItem(line, "TX", m.Text);
+  if (m.LogResult == TDbLogMessage::lrFalse) AppendItem(line, "ST", "0");
+  if (m.LogResult == TDbLogMessage::lrTrue) AppendItem(line, "ST", "1");
+  AppendItem(line, "ET", m.ErrorText);
+  SplitParameterLines(m.Parameters, paramLines);
+  for (const std::string& p : paramLines) {
+    size_t eq = p.find('=');
+    if (eq == std::string::npos) continue;  // no value part: nothing to write
+    AppendItem(line, SafeLine(std::string_view(p).substr(0, eq)),
+               std::string_view(p).substr(eq + 1));
+  }
+  return line;
+}
+
+void SplitLogLineItems(std::string_view line, std::vector<std::string_view>& items) {
+  items.clear();
+  const size_t n = line.size();
+  size_t pos = 0;
+  while (pos < n) {
+    while (pos < n && line[pos] == ' ') ++pos;
+    size_t start = pos;
+    size_t firstEq = std::string_view::npos;
+    while (pos < n && line[pos] != '\t') {
+      char c = line[pos];
+      if ((c == '\'' || c == '"') && (pos == start || pos == firstEq + 1)) {
+        const void* close = std::memchr(line.data() + pos + 1, c, n - pos - 1);
+        if (close) {
+          pos = static_cast<size_t>(static_cast<const char*>(close) - line.data()) + 1;
+          continue;
+        }
+      } else if (c == '=' && firstEq == std::string_view::npos) {
+        firstEq = pos;
+      }
+      ++pos;
+    }
+    if (pos > start) items.push_back(line.substr(start, pos - start));
+    ++pos;
+  }
+}
+
+TLogLineKind ClassifyLogLine(const std::vector<std::string_view>& items) {
+  if (items.empty()) return TLogLineKind::Skipped;
+  if (StartsText(LogHeaderPrefix, items[0])) return TLogLineKind::Header;
+  if (items[0].find('=') != std::string_view::npos) return TLogLineKind::Tagged;
+  return items.size() >= 3 ? TLogLineKind::Legacy : TLogLineKind::Skipped;
+}
+
+// ---- legacy text reader ----
+
+char TOvOldLogFormatParametersParser::NextChar() {
+  if (pos_ >= text_.size()) return '\0';
+  return text_[pos_++];
+}
+
+template <class Test>
+bool TOvOldLogFormatParametersParser::ReadToken(std::string_view separators, bool consumeSeparator,
+                                                Test test) {
+  token_.clear();
+  bool done = false, accepted = false, lastWasSeparator = false;
+  do {
+    char c = NextChar();
+    done = c == '\0' || c == '\r' || c == '\n';
+    bool isSep = !done && separators.find(c) != std::string_view::npos;
+    lastWasSeparator = isSep;
+    if (!done && !isSep && !(c == ' ' && token_.empty())) token_ += c;
+    if (isSep || done) accepted = test(token_, done);
+  } while (!done && !accepted);
+  if (lastWasSeparator && !consumeSeparator && pos_ > 0) --pos_;
+  return accepted;
+}
+
+void TOvOldLogFormatParametersParser::Read(std::string_view text, TDbLogMessage& m) {
+  static constexpr std::pair<const char*, int32_t> kPhrases[] = {{"Orvanta Logging started.", 20},
+                                                                 {"Orvanta exiting...", 21},
+                                                                 {"Xray acquired", 8},
+                                                                 {"Added patient", 4},
+                                                                 {"Added Photo", 7},
+                                                                 {"Deleted Photo", 12},
+                                                                 {"Deleted patient", 6}};
+  text_ = text;
+  pos_ = 0;
+  auto phrase = [&](const std::string& tok, bool&) {
+    for (const auto& [p, id] : kPhrases)
+      if (SameText(tok, p)) {
+        m.FunctionID = id;
+        return true;
+      }
+    return false;
+  };
+  auto keyword = [](const char* word) {
+    return [word](const std::string& tok, bool&) { return SameText(tok, word); };
+  };
+  auto clinic = [&](const std::string& tok, bool& done) {
+    m.ClinicID = ToInt32Or0(Trim(tok));
+    done = true;
+    return true;
+  };
+  auto patient = [&](const std::string& tok, bool& done) {
+    m.PatID = ExpandPatientID(tok);
+    done = true;
+    return true;
+  };
+  auto image = [&](const std::string& tok, bool& done) {
+    m.ImgID = ExpandImageID(tok);
+    done = true;
+    return true;
+  };
+  if (!ReadToken(":", true, phrase)) return;
+  const int32_t f = m.FunctionID;
+  if (f != 4 && f != 6 && f != 7 && f != 12) return;
+  if (!ReadToken(" ", true, keyword("DentistID:"))) return;
+  if (!ReadToken(",", true, clinic)) return;
+  if (!ReadToken(" ", true, keyword("PatientID:"))) return;
+  if (f == 4 || f == 6) {
+    ReadToken("(", false, patient);
+    return;
+  }
+  if (!ReadToken(",", true, patient)) return;
+  if (!ReadToken(" ", true, keyword("PhotoID:"))) return;
+  ReadToken("(", false, image);
+}
+
+// ---- line reader ----
+
+TOvLogLineReader::TOvLogLineReader(const TFunctionCodeMap& codes) : codes_(codes) {}
+
+bool TOvLogLineReader::ReadLine(std::string_view line, TDbLogMessage& message) {
+  if (!IsAscii(line) && !IsValidUtf8(line)) {
+    decoded_ = Win1252ToUtf8(line);
+    line = decoded_;
+  }
+  SplitLogLineItems(line, items_);
+  switch (ClassifyLogLine(items_)) {
+    case TLogLineKind::Tagged:
+      ReadTagged(items_, message);
+      return true;
+    case TLogLineKind::Legacy:
+      ReadLegacy(items_, message);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TOvLogLineReader::ReadTagged(const std::vector<std::string_view>& items, TDbLogMessage& m) {
+  // Text fields are assigned in place so that values repeated from the previous line keep
+  // their buffers; fields that this line does not set are cleared at the end.
+  bool seenVS = false, seenCN = false, seenUN = false, seenLN = false, seenTX = false,
+       seenET = false;
+  bool seenPat = false, seenImg = false;
+  m.LogID = 0;
+  m.FunctionID = 0;
+  m.ClinicID = 0;
+  m.ImgVNum = 0;
+  m.LogResult = 0;
+  m.Source = 0;
+  m.TimeStamp = 0;
+  m.ProcID = 0;
+  m.PatLink.clear();
+  m.ClientName.clear();
+  m.LocationName.clear();
+  params_.clear();
+  for (std::string_view item : items) {
+    size_t eq = item.find('=');
+    std::string_view tag = item.substr(0, eq);
+    std::string_view value =
+        eq == std::string_view::npos ? std::string_view() : item.substr(eq + 1);
+    switch (TagOf(tag)) {
+      case tTS:
+        ParseLogDateTime(value, m.TimeStamp);
+        break;
+      case tVS:
+        m.Version = value, seenVS = true;
+        break;
+      case tCN:
+        m.ComputerName = value, seenCN = true;
+        break;
+      case tUN:
+        m.UserName = value, seenUN = true;
+        break;
+      case tLN:
+        m.LinkUser = value, seenLN = true;
+        break;
+      case tTX:
+        m.Text = value, seenTX = true;
+        break;
+      case tET:
+        m.ErrorText = value, seenET = true;
+        break;
+      case tPI: {
+        uint32_t v;
+        m.ProcID = TryStrToUInt32(value, v) ? v : 0;
+        break;
+      }
+      case tSRC:
+        m.Source = ToInt32Or0(value);
+        break;
+      case tOP:
+        codes_.Lookup(value, m.FunctionID);
+        break;
+      case tST:
+        if (value == "1")
+          m.LogResult = TDbLogMessage::lrTrue;
+        else if (value == "0")
+          m.LogResult = TDbLogMessage::lrFalse;
+        break;
+      case tID1: {
+        size_t c1 = value.find(':');
+        if (c1 == std::string_view::npos) {
+          m.ClinicID = ToInt32Or0(value);
+          break;
+        }
+        m.ClinicID = ToInt32Or0(value.substr(0, c1));
+        std::string_view rest = value.substr(c1 + 1);
+        size_t c2 = rest.find(':');
+        std::string_view pat = c2 == std::string_view::npos ? rest : rest.substr(0, c2);
+        if (!pat.empty()) m.PatID = ExpandPatientID(pat), seenPat = true;
+        if (c2 != std::string_view::npos && c2 + 1 < rest.size())
+          m.ImgID = ExpandImageID(rest.substr(c2 + 1)), seenImg = true;
+        break;
+      }
+      case tNone:
+        if (!params_.empty()) params_ += "\r\n";
+        params_ += item;
+        break;
+    }
+  }
+  if (!seenVS) m.Version.clear();
+  if (!seenCN) m.ComputerName.clear();
+  if (!seenUN) m.UserName.clear();
+  if (!seenLN) m.LinkUser.clear();
+  if (!seenTX) m.Text.clear();
+  if (!seenET) m.ErrorText.clear();
+  if (!seenPat) m.PatID.clear();
+  if (!seenImg) m.ImgID.clear();
+  m.Parameters = params_;
+}
+
+void TOvLogLineReader::ReadLegacy(const std::vector<std::string_view>& items, TDbLogMessage& m) {
+  m.Clear();
+  ParseLogDateTime(items[0], m.TimeStamp);
+  m.Version = items[1];
+  parser_.Read(items[2], m);
+}
+
+// ---- file names ----
+
+std::string ExpandFileNameFormat(std::string_view pattern, const TDbLogMessage& m,
+                                 std::string_view caption, TDateTime today) {
+  int year, month, day;
+  DecodeDateOf(today, year, month, day);
+  std::string result, block, name;
+  bool inVar = false, escape = false, inBlock = false, blockHasValue = false;
+  auto resolve = [&](const std::string& var) -> std::string {
+    if (SameText(var, "Caption")) return std::string(caption);
+    if (SameText(var, "COMPUTERNAME")) return m.ComputerName.str();
+    if (SameText(var, "USERNAME")) return m.UserName.str();
+    if (SameText(var, "CLIENTNAME")) return m.ClientName.str();
+    if (SameText(var, "Year")) return std::to_string(year);
+    if (SameText(var, "Month")) return Format("%0.2d", {month});
+    if (SameText(var, "Day")) return Format("%0.2d", {day});
+    const char* env = std::getenv(var.c_str());
+    if (!env || !*env) throw EKrnError(Format("Variable \"%s\" not found", {var}));
+    return env;
+  };
+  auto literal = [&](char c) { (inBlock ? block : result) += c; };
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    char c = pattern[i];
+    int p = static_cast<int>(i) + 1;
+    if (inVar) {
+      if (c == '%') {
+        inVar = false;
+        std::string value = resolve(name);
+        if (!value.empty()) {
+          if (inBlock) {
+            block += value;
+            blockHasValue = true;
+          } else {
+            result += value;
+          }
+        }
+      } else {
+        name += c;
+      }
+    } else if (escape) {
+      literal(c);
+      escape = false;
+    } else if (c == '%') {
+      inVar = true;
+      name.clear();
+    } else if (c == '[') {
+      if (inBlock)
+        throw EKrnError(Format("Unexpected optional block start '[' (position: %d)", {p}));
+      inBlock = true;
+      block.clear();
+      blockHasValue = false;
+    } else if (c == '\\') {
+      escape = true;
+    } else if (c == ']') {
+      if (!inBlock)
+        throw EKrnError(Format("Unexpected optional block end ']' (position: %d)", {p}));
+      if (!block.empty() && blockHasValue) result += block;
+      inBlock = false;
+    } else {
+      literal(c);
+    }
+  }
+  return result;
+}
+
+std::string LogFileNameOf(std::string_view pattern, const TDbLogMessage& m,
+                          std::string_view caption, TDateTime today) {
+  std::string name;
+  try {
+    name = MakeFileNameSafe(ExpandFileNameFormat(pattern, m, caption, today));
+  } catch (const std::exception& e) {
+    ErrorReport(Format("Error expanding Orvanta log filename format (%s): ", {pattern}) + e.what());
+  }
+  // "." and ".." name no file: they take the fallback like an empty expansion.
+  if (!name.empty() && name != "." && name != "..") return name;
+  int year, month, day;
+  DecodeDateOf(m.TimeStamp, year, month, day);
+  // Made file-name-safe too: a computer name must not lead outside the folder.
+  return MakeFileNameSafe(Format("[%s] %d-%0.2d.log", {m.ComputerName.view(), year, month}));
+}
+
+bool TryStrToUInt32(std::string_view text, uint32_t& value) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (!Digit(c)) return false;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (v > 0xFFFFFFFFull) return false;
+  value = static_cast<uint32_t>(v);
+  return true;
+}

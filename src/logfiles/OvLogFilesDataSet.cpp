@@ -1,0 +1,174 @@
+#include "logfiles/OvLogFilesDataSet.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/KrnError.h"
+#include "core/KrnFormat.h"
+#include "core/KrnText.h"
+
+namespace {
+
+// Equal ignoring letter case, for names that may hold any letters.
+bool SameName(std::string_view a, const std::string& bFolded) {
+  if (IsAscii(a)) return a.size() == bFolded.size() && CompareText(a, bFolded) == 0;
+  return FoldCase(a) == bFolded;
+}
+
+}  // namespace
+
+bool NextLogLine(const std::string& buf, size_t& pos, std::string_view& line) {
+  const size_t n = buf.size();
+  if (pos >= n) return false;
+  const char* base = buf.data();
+  const void* lf = std::memchr(base + pos, '\n', n - pos);
+  size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - base) : n;
+  // A lone CR ends a line as well.
+  const void* cr = std::memchr(base + pos, '\r', end - pos);
+  if (cr) {
+    size_t c = static_cast<size_t>(static_cast<const char*>(cr) - base);
+    line = std::string_view(base + pos, c - pos);
+    pos = (c + 1 < n && base[c + 1] == '\n') ? c + 2 : c + 1;
+    return true;
+  }
+  line = std::string_view(base + pos, end - pos);
+  pos = end + 1;
+  return true;
+}
+
+TOvLogFilesDataSet::TOvLogFilesDataSet(const TDbSelectFilters* filters,
+                                       const TFunctionCodeMap& codes, TOvLogFilesIndex& index,
+                                       int32_t maxCount)
+    : index_(index), maxCount_(maxCount), reader_(codes) {
+  if (filters) {
+    // Taken by class; when a class occurs twice the later filter wins.
+    for (int i = 0; i < filters->Count(); ++i) {
+      const TDbSelectFilter* f = filters->Items(i);
+      const std::type_info& t = typeid(*f);
+      if (t == typeid(TCreatedDateTimeFilter))
+        timeFilter_ = static_cast<const TCreatedDateTimeFilter*>(f);
+      else if (t == typeid(TPatientSelectFilter))
+        patientFilter_ = static_cast<const TPatientSelectFilter*>(f);
+      else if (t == typeid(TComputerNameFilter))
+        computerFilter_ = static_cast<const TComputerNameFilter*>(f);
+      else if (t == typeid(TClientNameFilter))
+        clientFilter_ = static_cast<const TClientNameFilter*>(f);
+      else if (t == typeid(TUserNameFilter))
+        userFilter_ = static_cast<const TUserNameFilter*>(f);
+      else if (t == typeid(TLogFunctionIDFilter))
+        functionFilter_ = static_cast<const TLogFunctionIDFilter*>(f);
+    }
+  }
+  // Records hold the expanded form: compare against the expanded filter identifier.
+  if (patientFilter_) expandedPatient_ = ExpandPatientID(patientFilter_->PatientID);
+  if (userFilter_) userFolded_ = FoldCase(userFilter_->UserName);
+  if (clientFilter_) clientFolded_ = FoldCase(clientFilter_->ClientName);
+}
+
+void TOvLogFilesDataSet::AfterConstruction() {
+  TKrnInterfacedObject::AfterConstruction();
+  if (maxCount_ <= 0) {
+    exhausted_ = true;
+    return;
+  }
+  MoveToUsableFile();
+}
+
+int32_t TOvLogFilesDataSet::QueryInterface(const TGUID& iid, void** obj) {
+  return QueryInterfaceOf<IV3DbDataSet>(this, iid, obj);
+}
+
+bool TOvLogFilesDataSet::Eof() {
+  return exhausted_ || fileIndex_ >= index_.Count();
+}
+
+void TOvLogFilesDataSet::ReadInto(TObject* target) {
+  auto* m = dynamic_cast<TDbLogMessage*>(target);
+  if (!m) RaiseInvalidCast();
+  m->Assign(message_);
+}
+
+void TOvLogFilesDataSet::Next() {
+  if (Eof()) return;
+  if (delivered_ >= maxCount_) {
+    exhausted_ = true;
+    content_.clear();
+    return;
+  }
+  if (SearchNextMatch()) return;
+  ++fileIndex_;
+  MoveToUsableFile();
+}
+
+bool TOvLogFilesDataSet::FileIsUsable(const TOvLogFileInfo& info) const {
+  if (timeFilter_ && !info.Overlaps(timeFilter_->FromDateTime, timeFilter_->ToDateTime))
+    return false;
+  if (computerFilter_ && !info.Station.empty() &&
+      !SameText(info.Station, computerFilter_->ComputerName))
+    return false;
+  return true;
+}
+
+void TOvLogFilesDataSet::MoveToUsableFile() {
+  while (!Eof()) {
+    const TOvLogFileInfo& info = *index_.Items(fileIndex_);
+    if (FileIsUsable(info)) {
+      LoadFile(info);
+      if (SearchNextMatch()) return;
+    }
+    ++fileIndex_;
+  }
+  content_.clear();
+}
+
+void TOvLogFilesDataSet::LoadFile(const TOvLogFileInfo& info) {
+  content_.clear();
+  linePos_ = 0;
+  int fd = open(info.FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    RaiseError(Format("Cannot open file \"%s\". %s", {info.FileName, std::strerror(errno)}));
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) content_.reserve(static_cast<size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      int err = errno;
+      close(fd);
+      content_.clear();
+      RaiseError(Format("Error reading file \"%s\". %s", {info.FileName, std::strerror(err)}));
+    }
+    if (n == 0) break;
+    content_.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+}
+
+bool TOvLogFilesDataSet::SearchNextMatch() {
+  std::string_view line;
+  while (NextLogLine(content_, linePos_, line)) {
+    if (!reader_.ReadLine(line, message_)) continue;
+    if (!Accepts(message_)) continue;
+    ++delivered_;
+    return true;
+  }
+  return false;
+}
+
+bool TOvLogFilesDataSet::Accepts(const TDbLogMessage& m) const {
+  if (timeFilter_) {
+    if (timeFilter_->FromDateTime != 0 && m.TimeStamp < timeFilter_->FromDateTime) return false;
+    if (timeFilter_->ToDateTime != 0 && m.TimeStamp >= timeFilter_->ToDateTime) return false;
+  }
+  if (patientFilter_ &&
+      (m.ClinicID != patientFilter_->ClinicID || m.PatID.view() != expandedPatient_))
+    return false;
+  if (userFilter_ && !SameName(m.UserName, userFolded_)) return false;
+  if (clientFilter_ && !SameName(m.ClientName, clientFolded_)) return false;
+  if (functionFilter_ && m.FunctionID != functionFilter_->FunctionID) return false;
+  return true;
+}

@@ -1,0 +1,253 @@
+#include "logfiles/OvLogFilesIndex.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "core/KrnApp.h"
+#include "core/KrnError.h"
+#include "core/KrnFormat.h"
+#include "core/KrnText.h"
+#include "logfiles/OvLogFileFormat.h"
+
+namespace {
+
+struct ListedFile {
+  std::string name;
+  int64_t time;
+  int64_t size;
+};
+
+bool HasLogExtension(const std::string& name) {
+  return name.size() > 4 && SameText(std::string_view(name).substr(name.size() - 4), ".log");
+}
+
+// The "*.log" files of a folder, in listing order; hidden files and folders are not listed.
+std::vector<ListedFile> ListLogFiles(const std::string& root) {
+  std::vector<ListedFile> out;
+  DIR* dir = opendir(root.c_str());
+  if (!dir) RaiseError("Log root does not exist: " + root);
+  while (dirent* e = readdir(dir)) {
+    std::string name = e->d_name;
+    if (name.empty() || name[0] == '.' || !HasLogExtension(name)) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    int64_t ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out.push_back({name, ns, static_cast<int64_t>(st.st_size)});
+  }
+  closedir(dir);
+  return out;
+}
+
+std::string WithDelimiter(const std::string& folder) {
+  if (!folder.empty() && folder.back() == '/') return folder;
+  return folder + "/";
+}
+
+// Character reads through an open file, in small blocks.
+class TRangeReader {
+ public:
+  TRangeReader(int fd, int64_t size) : fd_(fd), size_(size) {}
+  int64_t size() const { return size_; }
+  int64_t pos = 0;
+
+  // -1 at the end of the file; the position does not move then.
+  int Get() {
+    if (pos >= size_) return -1;
+    return At(pos++);
+  }
+  int At(int64_t p) {
+    if (p < blockStart_ || p >= blockStart_ + blockLen_) Load(p);
+    return static_cast<unsigned char>(block_[p - blockStart_]);
+  }
+
+ private:
+  void Load(int64_t p) {
+    int64_t start = p >= kBlock / 2 ? p - kBlock / 2 : 0;
+    ssize_t n = pread(fd_, block_, kBlock, start);
+    if (n <= 0) RaiseError(Format("Error reading file. %s", {std::strerror(n < 0 ? errno : EIO)}));
+    blockStart_ = start;
+    blockLen_ = n;
+    if (p >= blockStart_ + blockLen_) RaiseError("Error reading file.");
+  }
+
+  static constexpr int64_t kBlock = 4096;
+  int fd_;
+  int64_t size_;
+  char block_[kBlock];
+  int64_t blockStart_ = 0;
+  int64_t blockLen_ = 0;
+};
+
+// A line forward from the reader's position; leaves the position on the first character of
+// the next line, on the last line-break character at the end of the file, or at the end when
+// the line had no break.
+std::string ReadLineForward(TRangeReader& r) {
+  std::string line;
+  int c;
+  while ((c = r.Get()) >= 0 && c != '\r' && c != '\n' && c != 0) line += static_cast<char>(c);
+  if (c == '\r' || c == '\n') {
+    while ((c = r.Get()) == '\r' || c == '\n') {
+    }
+    if (c >= 0 || r.pos > 0) --r.pos;
+  }
+  return line;
+}
+
+// The last non-empty line of the file.
+std::string ReadLastLine(TRangeReader& r) {
+  int64_t p = r.size() - 1;
+  while (p >= 0 && (r.At(p) == '\r' || r.At(p) == '\n')) --p;
+  int64_t end = p + 1;
+  while (p >= 0 && r.At(p) != '\r' && r.At(p) != '\n') --p;
+  std::string line;
+  for (int64_t i = p + 1; i < end; ++i) line += static_cast<char>(r.At(i));
+  return line;
+}
+
+}  // namespace
+
+void TOvLogFileInfo::SetRange(TDateTime first, TDateTime last) {
+  First = first;
+  Last = last;
+  HasRange = first != 0 && last != 0;
+}
+
+bool TOvLogFileInfo::Overlaps(TDateTime from, TDateTime to) const {
+  if (!HasRange || First > Last) return true;
+  if (from == 0 && to == 0) return true;
+  if (from == 0) return to >= First;
+  if (to == 0) return from <= Last;
+  return from <= Last && to >= First;
+}
+
+std::string StationOfFileName(const std::string& name) {
+  if (name.empty() || name[0] != '[') return {};
+  size_t close = name.find(']', 1);
+  if (close == std::string::npos) return {};
+  return name.substr(1, close - 1);
+}
+
+TDateTime LogLineTime(std::string_view line) {
+  size_t tab = line.find('\t');
+  if (tab == std::string_view::npos) return 0;
+  std::string_view text = line.substr(0, tab);
+  if (StartsText("TS=", text)) text.remove_prefix(3);
+  TDateTime t = 0;
+  return ParseLogDateTime(text, t) ? t : 0;
+}
+
+TOvLogFilesIndex::TOvLogFilesIndex() {
+  files_.SetCaseSensitive(false);
+}
+
+TOvLogFilesIndex::~TOvLogFilesIndex() {
+  SetActive(false);
+}
+
+void TOvLogFilesIndex::SetActive(bool on) {
+  if (on == active_) return;
+  if (on) {
+    if (root_.empty()) RaiseError("Log root is empty");
+    struct stat st;
+    if (stat(root_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      RaiseError("Log root does not exist: " + root_);
+    scanned_ = false;
+    changed_ = false;
+    watcher_.Start(root_);
+    active_ = true;
+  } else {
+    watcher_.Stop();
+    files_.Clear();
+    scanned_ = false;
+    active_ = false;
+  }
+}
+
+int TOvLogFilesIndex::Count() {
+  if (watcher_.TakeChanges()) changed_ = true;
+  if (!scanned_ || (autoRescan_ && changed_)) {
+    // Cleared when the scan starts: a change reported during or after it sets it again.
+    changed_ = false;
+    Scan();
+  }
+  return files_.Count();
+}
+
+void TOvLogFilesIndex::Scan() {
+  DiagnosticLine("Scanning log files", 1);
+  for (int i = 0; i < files_.Count(); ++i) files_.Objects(i)->Seen = false;
+  std::vector<std::string> errors;
+  const std::string folder = WithDelimiter(root_);
+  for (const ListedFile& f : ListLogFiles(root_)) {
+    int index = files_.IndexOf(f.name);
+    if (index < 0) {
+      auto info = std::make_unique<TOvLogFileInfo>();
+      info->FileName = folder + f.name;
+      info->Station = StationOfFileName(f.name);
+      info->FileTime = f.time;
+      info->FileSize = f.size;
+      try {
+        ReadRange(*info);
+        info->Seen = true;
+        files_.AddObject(f.name, info.release());
+      } catch (const std::exception& e) {
+        errors.push_back(f.name + ": " + e.what());
+      }
+      continue;
+    }
+    TOvLogFileInfo* info = files_.Objects(index);
+    if (info->FileTime == f.time && info->FileSize == f.size) {
+      info->Seen = true;
+      continue;
+    }
+    try {
+      ReadRange(*info);
+      info->FileTime = f.time;
+      info->FileSize = f.size;
+      info->Seen = true;
+    } catch (const std::exception& e) {
+      errors.push_back(f.name + ": " + e.what());
+    }
+  }
+  for (int i = files_.Count() - 1; i >= 0; --i)
+    if (!files_.Objects(i)->Seen) files_.Delete(i);
+  scanned_ = true;
+  if (!errors.empty()) {
+    std::string msg = "Errors loading log files:";
+    for (const std::string& e : errors) msg += "\r\n" + e;
+    RaiseError(msg);
+  }
+}
+
+void TOvLogFilesIndex::ReadRange(TOvLogFileInfo& info) {
+  info.SetRange(0, 0);
+  int fd = open(info.FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    RaiseError(Format("Cannot open file \"%s\". %s", {info.FileName, std::strerror(errno)}));
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (fstat(fd, &st) != 0)
+    RaiseError(Format("Cannot open file \"%s\". %s", {info.FileName, std::strerror(errno)}));
+  if (st.st_size == 0) return;
+  TRangeReader r(fd, st.st_size);
+  TDateTime first = 0, last = 0;
+  std::string line1 = ReadLineForward(r);
+  if (StartsText(LogHeaderPrefix, line1) && r.pos < r.size())
+    first = LogLineTime(ReadLineForward(r));
+  if (r.pos < r.size()) last = LogLineTime(ReadLastLine(r));
+  info.SetRange(first, last);
+}
+
+void TOvLogFilesIndex::DeleteLogFile(int index) {
+  unlink(files_.Objects(index)->FileName.c_str());
+  files_.Delete(index);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The index of one log folder: its files with the time range each covers, so that queries
+// skip files without opening them. Rescans lazily and opens only new or changed files.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/KrnClasses.h"
+#include "core/KrnDateTime.h"
+#include "logfiles/OvFolderWatcher.h"
+
+class TOvLogFileInfo {
+ public:
+  std::string FileName;  // root with a trailing delimiter, then the name
+  bool HasRange = false;
+  TDateTime First = 0;
+  TDateTime Last = 0;
+  int64_t FileTime = 0;  // last-write time in nanoseconds since the epoch
+  int64_t FileSize = 0;
+  std::string Station;
+  bool Seen = false;
+
+  void SetRange(TDateTime first, TDateTime last);
+  // Whether the file may hold messages of [from, to); 0 is an open end. Files without a
+  // usable range (unknown, or lines out of time order) may hold anything.
+  bool Overlaps(TDateTime from, TDateTime to) const;
+};
+
+// Station of a file name: the text between a leading "[" and the first "]" after it.
+std::string StationOfFileName(const std::string& name);
+// The time of a line: the text before its first TAB, without a leading "TS=", parsed.
+TDateTime LogLineTime(std::string_view line);
+
+class TOvLogFilesIndex {
+ public:
+  TOvLogFilesIndex();
+  virtual ~TOvLogFilesIndex();
+  TOvLogFilesIndex(const TOvLogFilesIndex&) = delete;
+  TOvLogFilesIndex& operator=(const TOvLogFilesIndex&) = delete;
+
+  void SetActive(bool on);
+  bool Active() const { return active_; }
+  void SetRoot(std::string root) { root_ = std::move(root); }
+  const std::string& Root() const { return root_; }
+  void SetAutoRescan(bool on) { autoRescan_ = on; }
+  bool AutoRescan() const { return autoRescan_; }
+  bool Scanned() const { return scanned_; }
+
+  // Number of files, after rescanning when needed (may raise "Errors loading log files:").
+  int Count();
+  TOvLogFileInfo* Items(int index) const { return files_.Objects(index); }
+  // Deletes the file of entry index from the disk (failures ignored) and drops the entry.
+  void DeleteLogFile(int index);
+
+ protected:
+  // Reads the first two lines and the last line of a file into its range; raises on failure.
+  virtual void ReadRange(TOvLogFileInfo& info);
+
+ private:
+  void Scan();
+
+  bool active_ = false;
+  bool scanned_ = false;
+  bool changed_ = false;
+  bool autoRescan_ = true;
+  std::string root_;
+  TObjStringList<TOvLogFileInfo> files_{true};
+  TOvFolderWatcher watcher_;
+};

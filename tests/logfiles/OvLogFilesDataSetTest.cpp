@@ -1,0 +1,178 @@
+#include "logfiles/OvLogFilesDataSet.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "core/KrnDateUtils.h"
+#include "core/KrnError.h"
+#include "support/TempDir.h"
+
+namespace {
+
+TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  return EncodeDate(y, mo, d) + EncodeTime(h, mi, s, 0);
+}
+
+class LogFilesDataSet : public ::testing::Test {
+ protected:
+  void SetUp() override { SetRegionalSettings(TFormatSettings::Iso()); }
+
+  // Walks a query the way every client does and returns the messages.
+  std::vector<TDbLogMessage> Query(const TDbSelectFilters* filters, int maxCount = 10000) {
+    if (!index.Active()) {
+      index.SetRoot(dir.str());
+      index.SetActive(true);
+    }
+    TIntf<IV3DbDataSet> rs =
+        KrnNewIntf<IV3DbDataSet, TOvLogFilesDataSet>(filters, codes, index, maxCount);
+    std::vector<TDbLogMessage> out;
+    while (!rs->Eof()) {
+      out.emplace_back();
+      rs->ReadInto(&out.back());
+      rs->Next();
+    }
+    return out;
+  }
+  static std::vector<std::string> Texts(const std::vector<TDbLogMessage>& ms) {
+    std::vector<std::string> t;
+    for (const auto& m : ms) t.push_back(m.Text.str());
+    return t;
+  }
+
+  TempDir dir;
+  TFunctionCodeMap codes;
+  TOvLogFilesIndex index;
+};
+
+const std::string kHeader = "Log file created: 2020-02-01 08:00:00\r\n";
+
+}  // namespace
+
+TEST_F(LogFilesDataSet, TimeRangeIsHalfOpen) {
+  dir.Write("[WS07] 2020-03.log", kHeader +
+                                      "TS=2020-02-29 23:59:59\tTX=before\r\n"
+                                      "TS=2020-03-01\tTX=at from\r\n"
+                                      "TS=2020-03-01 12:00:00\tTX=inside\r\n"
+                                      "TS=2020-03-02\tTX=at to");  // last line without a break
+  TDbSelectFilters f;
+  f.AddNew<TCreatedDateTimeFilter>(At(2020, 3, 1), At(2020, 3, 2));
+  EXPECT_EQ(Texts(Query(&f)), (std::vector<std::string>{"at from", "inside"}));
+  TDbSelectFilters open;
+  open.AddNew<TCreatedDateTimeFilter>(At(2020, 3, 1, 12), 0);
+  EXPECT_EQ(Texts(Query(&open)), (std::vector<std::string>{"inside", "at to"}));
+}
+
+TEST_F(LogFilesDataSet, FilesWithoutAKnownRangeAreReadAndTheirLinesFiltered) {
+  dir.Write("legacy.log", "TS=2020-03-01 10:00:00\tTX=a\r\nTS=2020-04-01\tTX=b\r\n");
+  TDbSelectFilters none;
+  EXPECT_EQ(Query(&none).size(), 2u);
+  TDbSelectFilters zero;
+  zero.AddNew<TCreatedDateTimeFilter>(0, 0);
+  EXPECT_EQ(Query(&zero).size(), 2u);
+  TDbSelectFilters march;
+  march.AddNew<TCreatedDateTimeFilter>(At(2020, 3, 1), At(2020, 3, 31));
+  EXPECT_EQ(Texts(Query(&march)), std::vector<std::string>{"a"});
+  EXPECT_EQ(Query(nullptr).size(), 2u);
+}
+
+TEST_F(LogFilesDataSet, ComputerFilterActsOnWholeFilesByStation) {
+  dir.Write("[WS07-Front desk] 2020-02.log", kHeader + "TS=2020-02-02\tCN=WS07\tTX=front\r\n");
+  dir.Write("[ws07] 2020-02.log", kHeader + "TS=2020-02-02\tCN=WS08\tTX=ws07 file\r\n");
+  dir.Write("legacy.log", kHeader + "TS=2020-02-02\tCN=other\tTX=no station\r\n");
+  TDbSelectFilters f;
+  f.AddNew<TComputerNameFilter>("WS07");
+  auto texts = Texts(Query(&f));
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"no station", "ws07 file"}));
+}
+
+TEST_F(LogFilesDataSet, MessageFilters) {
+  dir.Write("a.log", kHeader +
+                         "TS=2020-02-02\tUN=Smith\tOP=ADDPAT\tID1=12:4711\tTX=1\r\n"
+                         "TS=2020-02-02\tUN=jones\tOP=ADDPAT\tID1=0:4711\tTX=2\r\n"
+                         "TS=2020-02-02\tUN=M\xC3\x9CLLER\tOP=DELPAT\tID1=12:v7\tTX=3\r\n"
+                         "TS=2020-02-02\tUN=smith\tCN=x\tOP=APPSTART\tTX=4\r\n"
+                         "2020-02-02\t6.5\tAdded patient: DentistID: 12, PatientID: 4711(y)\r\n");
+  struct Case {
+    std::function<void(TDbSelectFilters&)> add;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {[](auto& f) { f.template AddNew<TPatientSelectFilter>(12, "4711"); }, {"1", ""}},
+      {[](auto& f) { f.template AddNew<TPatientSelectFilter>(12, std::string(26, ' ') + "4711"); },
+       {"1", ""}},
+      {[](auto& f) { f.template AddNew<TPatientSelectFilter>(0, "4711"); }, {"2"}},
+      {[](auto& f) { f.template AddNew<TPatientSelectFilter>(12, "v7"); }, {"3"}},
+      {[](auto& f) { f.template AddNew<TUserNameFilter>("SMITH"); }, {"1", "4"}},
+      {[](auto& f) { f.template AddNew<TUserNameFilter>("m\xC3\xBCller"); }, {"3"}},
+      {[](auto& f) { f.template AddNew<TLogFunctionIDFilter>(4); }, {"1", "2", ""}},
+      {[](auto& f) {
+         f.template AddNew<TLogFunctionIDFilter>(4);
+         f.template AddNew<TUserNameFilter>("jones");
+       },
+       {"2"}},
+  };
+  for (auto& c : cases) {
+    TDbSelectFilters f;
+    c.add(f);
+    EXPECT_EQ(Texts(Query(&f)), c.texts);
+  }
+}
+
+TEST_F(LogFilesDataSet, ClientFilterIsAppliedLikeTheUserFilter) {
+  dir.Write("a.log", kHeader + "TS=2020-02-02\tTX=1\r\nTS=2020-02-02\tTX=2\r\n");
+  // The tagged line carries no client, so no message matches a client name.
+  TDbSelectFilters f;
+  f.AddNew<TClientNameFilter>("desk");
+  EXPECT_TRUE(Query(&f).empty());
+}
+
+TEST_F(LogFilesDataSet, MaximumCountCapsTheResultInDeliveryOrder) {
+  std::string lines;
+  for (int i = 0; i < 10; ++i) lines += "TS=2020-02-02\tTX=" + std::to_string(i) + "\r\n";
+  dir.Write("a.log", kHeader + lines);
+  EXPECT_EQ(Texts(Query(nullptr, 3)), (std::vector<std::string>{"0", "1", "2"}));
+  EXPECT_TRUE(Query(nullptr, 0).empty());
+  EXPECT_EQ(Query(nullptr, 10).size(), 10u);
+}
+
+TEST_F(LogFilesDataSet, ReadIntoTwiceAndIntoAnotherClass) {
+  dir.Write("a.log", kHeader + "TS=2020-02-02\tTX=one\r\nTS=2020-02-02\tTX=two\r\n");
+  index.SetRoot(dir.str());
+  index.SetActive(true);
+  TIntf<IV3DbDataSet> rs = KrnNewIntf<IV3DbDataSet, TOvLogFilesDataSet>(nullptr, codes, index, 100);
+  TDbLogMessage a, b;
+  rs->ReadInto(&a);
+  rs->ReadInto(&b);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.Text, "one");
+  TUserNameFilter notAMessage("x");
+  try {
+    rs->ReadInto(&notAMessage);
+    FAIL();
+  } catch (const EKrnError& e) {
+    EXPECT_STREQ(e.what(), "Invalid class typecast");
+  }
+  rs->Next();
+  rs->ReadInto(&a);
+  EXPECT_EQ(a.Text, "two");
+  EXPECT_EQ(rs->Count(), -1);
+}
+
+TEST_F(LogFilesDataSet, WindowsFilesInWindows1252WithCrLf) {
+  dir.Write("[WS07] 2020-02.log", kHeader + "TS=2020-02-02 10:00:00\tUN=M\xFCller\tTX=Zo\xEB\r\n");
+  auto ms = Query(nullptr);
+  ASSERT_EQ(ms.size(), 1u);
+  EXPECT_EQ(ms[0].UserName, "M\xC3\xBCller");
+  EXPECT_EQ(ms[0].Text, "Zo\xC3\xAB");
+}
+
+TEST_F(LogFilesDataSet, LineBreaksOfEveryKind) {
+  std::string buf = "a\r\nb\nc\rd\r\n\r\ne";
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  std::string_view line;
+  while (NextLogLine(buf, pos, line)) lines.emplace_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c", "d", "", "e"}));
+}
