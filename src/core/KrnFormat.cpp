@@ -9,7 +9,7 @@
 
 namespace {
 
-struct Spec {
+struct Directive {
   bool left = false;
   int width = -1;
   int precision = -1;
@@ -54,7 +54,7 @@ std::string FormatFloat(double v, char type, int precision) {
   return buf;
 }
 
-std::string Convert(const Spec& spec, const FormatArg& a, std::string_view pattern) {
+std::string Convert(const Directive& spec, const FormatArg& a, std::string_view pattern) {
   using K = FormatArg::Kind;
   switch (spec.type) {
     case 'd': {
@@ -134,7 +134,7 @@ std::string Format(std::string_view pattern, std::initializer_list<FormatArg> ar
       ++i;
       continue;
     }
-    Spec spec;
+    Directive spec;
     // Optional argument index "n:".
     size_t save = i;
     int index = -1;
