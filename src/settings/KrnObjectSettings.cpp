@@ -89,7 +89,7 @@ void TObjectSettingsFrameBase::SaveToStorage(ISettingsStorage& storage) {
 
 // TSettingsObjectDependency, TSettingsObjectDependencies
 
-TSettingsObjectDependency::~TSettingsObjectDependency() noexcept(false) {
+TSettingsObjectDependency::~TSettingsObjectDependency() {
   if (OwnsObj) delete Obj;
 }
 
@@ -172,7 +172,7 @@ TObjectSettingsFrameBase* TSettingsObjectFactory::CreateFrame(TFrameOwner owner)
 TSettingsObjectFactoryList::TSettingsObjectFactoryList(std::string name)
     : name_(std::move(name)), dependencies_(std::make_unique<TSettingsObjectDependencies>()) {}
 
-TSettingsObjectFactoryList::~TSettingsObjectFactoryList() noexcept(false) {
+TSettingsObjectFactoryList::~TSettingsObjectFactoryList() {
   factories_.clear();
   dependencies_.reset();
 }

@@ -160,7 +160,7 @@ class TSettingsObjectDependency {
   TSettingsObjectDependency(TObject* obj, bool ownsObj) : Obj(obj), OwnsObj(ownsObj) {}
   TSettingsObjectDependency(const TSettingsObjectDependency&) = delete;
   TSettingsObjectDependency& operator=(const TSettingsObjectDependency&) = delete;
-  ~TSettingsObjectDependency() noexcept(false);
+  ~TSettingsObjectDependency();
 
   TObject* Obj;
   bool OwnsObj;
@@ -234,7 +234,7 @@ class TSettingsObjectFactoryList {
   TSettingsObjectFactoryList(const TSettingsObjectFactoryList&) = delete;
   TSettingsObjectFactoryList& operator=(const TSettingsObjectFactoryList&) = delete;
   // Destroys the factories, then the dependencies (and the objects registered as owned).
-  virtual ~TSettingsObjectFactoryList() noexcept(false);
+  virtual ~TSettingsObjectFactoryList();
 
   // Hooks that run as the factories create records, frames and objects.
   virtual void SettingsCreated(TSettingsObjectFactory* factory, TObjectSettings* settings);
