@@ -132,11 +132,6 @@ TIniContent LoadForWrite(const std::string& fileName) {
   if (!fs::exists(st)) return TIniContent{};
   std::string data;
   if (!fs::is_regular_file(st) || !ReadFileData(fileName, data)) RaiseUnableToWrite(fileName);
-#ifdef OV_POSIX_FILES
-  if (access(fileName.c_str(), W_OK) != 0) RaiseUnableToWrite(fileName);
-#else
-  if ((st.permissions() & fs::perms::owner_write) == fs::perms::none) RaiseUnableToWrite(fileName);
-#endif
   return Parse(data);
 }
 
@@ -150,6 +145,14 @@ void Save(const std::string& fileName, const TIniContent& content) {
     fs::path real = fs::canonical(target, ec);
     if (!ec) target = real;
   }
+  // Renaming would replace a read-only file; refuse it as writing in place would.
+  fs::file_status st = fs::status(target, ec);
+#ifdef OV_POSIX_FILES
+  if (fs::exists(st) && access(target.c_str(), W_OK) != 0) RaiseUnableToWrite(fileName);
+#else
+  if (fs::exists(st) && (st.permissions() & fs::perms::owner_write) == fs::perms::none)
+    RaiseUnableToWrite(fileName);
+#endif
   fs::path folder = target.parent_path();
   std::string data = Serialize(content);
 
@@ -172,7 +175,6 @@ void Save(const std::string& fileName, const TIniContent& content) {
 #endif
   ok = std::fclose(f) == 0 && ok;
   if (ok) {
-    fs::file_status st = fs::status(target, ec);
     if (fs::exists(st)) fs::permissions(temp, st.permissions(), ec);
     fs::rename(temp, target, ec);
     ok = !ec;
@@ -263,11 +265,12 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
   if (key.empty()) return;
   TIniContent content = LoadForWrite(fileName_);
+  std::string sectionName = SingleLine(section);
   std::string keyName = SingleLine(key);
   std::string valueText = ValueText(SingleLine(value));
-  int header = FindSection(content, section);
+  int header = FindSection(content, sectionName);
   if (header >= 0) {
-    int k = FindKey(content, header, key);
+    int k = FindKey(content, header, keyName);
     if (k >= 0) {
       std::string text = content.lines[k].name + "=" + valueText;
       if (text == content.lines[k].text) return;
@@ -284,7 +287,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
   } else {
     int n = static_cast<int>(content.lines.size());
     if (n > 0 && !IsBlank(content.lines[n - 1])) InsertLine(content, n++, NewLine("", content));
-    InsertLine(content, n, NewLine("[" + SingleLine(section) + "]", content));
+    InsertLine(content, n, NewLine("[" + sectionName + "]", content));
     InsertLine(content, n + 1, NewLine(keyName + "=" + valueText, content));
   }
   Save(fileName_, content);
