@@ -1,0 +1,5 @@
+#include "settings/KrnDummyStorage.h"
+
+TIntf<ISettingsStorage> TDummyStorage::GetSubSettings(const std::string&) {
+  return KrnNewIntf<ISettingsStorage, TDummyStorage>();
+}

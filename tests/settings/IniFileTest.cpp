@@ -1,0 +1,306 @@
+#include "settings/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "SettingsTestSupport.h"
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  TScratchFolder folder;
+  std::string name = folder.File("Cfg.ini");
+};
+
+// As a Windows workstation writes it: CR LF, blanks around "=", quotes and comments.
+const char* kWindowsFile =
+    "; Orvanta database configuration\r\n"
+    "[LogFiles]\r\n"
+    "  LogRoot = C:\\Logs\\Orvanta  \r\n"
+    "Caption=\"  spaced  \"\r\n"
+    "Single='quoted'\r\n"
+    "Half=\"open\r\n"
+    "Empty=\r\n"
+    "not a key line\r\n"
+    ";Commented=1\r\n"
+    "\r\n"
+    "; SQL Server below\r\n"
+    "[ SqlServerDac ]\r\n"
+    "Server=srv\\inst\r\n"
+    "Eq=a=b\r\n";
+
+}  // namespace
+
+TEST_F(IniFileTest, AbsentFileReadsDefaultsAndNothingButAWriteCreatesIt) {
+  TIniFile ini(name);
+  std::vector<std::string> list = Lines({"stale"});
+  EXPECT_EQ(ini.ReadString("S", "k", "def"), "def");
+  EXPECT_EQ(ini.ReadInteger("S", "k", 7), 7);
+  EXPECT_TRUE(ini.ReadBool("S", "k", true));
+  EXPECT_FALSE(ini.ValueExists("S", "k"));
+  ini.ReadSections(list);
+  EXPECT_TRUE(list.empty());
+  list = Lines({"stale"});
+  ini.ReadSection("S", list);
+  EXPECT_TRUE(list.empty());
+  ini.EraseSection("S");
+  ini.DeleteKey("S", "k");
+  EXPECT_FALSE(std::filesystem::exists(name));
+
+  ini.WriteString("S", "k", "v");
+  EXPECT_EQ(ReadWholeFile(name), "[S]\nk=v\n");
+  ini.WriteString("S", "", "ignored");
+  EXPECT_EQ(ReadWholeFile(name), "[S]\nk=v\n");
+}
+
+TEST_F(IniFileTest, ReadsAFileWrittenOnWindows) {
+  WriteWholeFile(name, kWindowsFile);
+  TIniFile ini(name);
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"logfiles", "LOGROOT", "C:\\Logs\\Orvanta"},
+      {"LogFiles", "Caption", "  spaced  "},
+      {"LogFiles", "Single", "quoted"},
+      {"LogFiles", "Half", "\"open"},
+      {"LogFiles", "Empty", ""},
+      {"LogFiles", "Commented", "<default>"},
+      {"LogFiles", ";Commented", "<default>"},
+      {"LogFiles", "not a key line", "<default>"},
+      {"SqlServerDac", "Eq", "a=b"},
+      {"SqlServerDac", "LogRoot", "<default>"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ini.ReadString(c.section, c.key, "<default>"), c.expected)
+        << c.section << "/" << c.key;
+
+  std::vector<std::string> list;
+  ini.ReadSections(list);
+  EXPECT_EQ(list, Lines({"LogFiles", "SqlServerDac"}));
+  ini.ReadSection("LogFiles", list);
+  EXPECT_EQ(list, Lines({"LogRoot", "Caption", "Single", "Half", "Empty"}));
+  ini.ReadSectionValues("sqlserverdac", list);
+  EXPECT_EQ(list, Lines({"Server=srv\\inst", "Eq=a=b"}));
+  EXPECT_TRUE(ini.ValueExists("LogFiles", "empty"));
+  EXPECT_FALSE(ini.ValueExists("LogFiles", "Commented"));
+}
+
+TEST_F(IniFileTest, WritesKeepEveryOtherLineAndItsLineEnd) {
+  WriteWholeFile(name, kWindowsFile);
+  TIniFile ini(name);
+  ini.WriteString("logfiles", "LOGROOT", "D:\\New");
+  ini.WriteString("LogFiles", "Added", "x");
+  ini.WriteString("SqlServerDac", "Port", "1433");
+  ini.WriteString("New", "k", "v");
+  EXPECT_EQ(ReadWholeFile(name),
+            "; Orvanta database configuration\r\n"
+            "[LogFiles]\r\n"
+            "LogRoot=D:\\New\r\n"
+            "Caption=\"  spaced  \"\r\n"
+            "Single='quoted'\r\n"
+            "Half=\"open\r\n"
+            "Empty=\r\n"
+            "Added=x\r\n"
+            "not a key line\r\n"
+            ";Commented=1\r\n"
+            "\r\n"
+            "; SQL Server below\r\n"
+            "[ SqlServerDac ]\r\n"
+            "Server=srv\\inst\r\n"
+            "Eq=a=b\r\n"
+            "Port=1433\r\n"
+            "\r\n"
+            "[New]\r\n"
+            "k=v\r\n");
+}
+
+TEST_F(IniFileTest, LastLineWithoutLineEndGetsOneBeforeANewLine) {
+  WriteWholeFile(name, "[A]\r\nx=1");
+  TIniFile(name).WriteString("A", "y", "2");
+  EXPECT_EQ(ReadWholeFile(name), "[A]\r\nx=1\r\ny=2\r\n");
+}
+
+TEST_F(IniFileTest, ValuesReadBackAsWritten) {
+  TIniFile ini(name);
+  const char* values[] = {" lead",        "trail ",        "\"quoted\"", "'single'", "a=b",
+                          "; no comment", "x\"",           "\"",         "Café ü €", "",
+                          "  ",           "[NotASection]", "0x1F 'a'"};
+  int i = 0;
+  for (const char* v : values) ini.WriteString("S", "k" + std::to_string(i++), v);
+  i = 0;
+  for (const char* v : values) EXPECT_EQ(ini.ReadString("S", "k" + std::to_string(i++), "?"), v);
+
+  // A line break would split the line and could plant sections: the value ends before it.
+  ini.WriteString("S", "multi", "one\r\n[Evil]\r\nk=v");
+  EXPECT_EQ(ini.ReadString("S", "multi", "?"), "one");
+  std::vector<std::string> sections;
+  ini.ReadSections(sections);
+  EXPECT_EQ(sections, Lines({"S"}));
+}
+
+TEST_F(IniFileTest, RewritingTheSameValueLeavesTheFileAlone) {
+  WriteWholeFile(name, "[A]\nk = v\n");
+  TIniFile(name).WriteString("a", "K", "v");
+  EXPECT_EQ(ReadWholeFile(name), "[A]\nk=v\n");
+  // Every rewrite replaces the file, so an unchanged inode shows that none happened.
+  struct stat before {};
+  struct stat after {};
+  ASSERT_EQ(stat(name.c_str(), &before), 0);
+  TIniFile(name).WriteString("a", "K", "v");
+  ASSERT_EQ(stat(name.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  TIniFile(name).WriteString("a", "K", "w");
+  ASSERT_EQ(stat(name.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+}
+
+TEST_F(IniFileTest, WindowsCodePageLinesAndByteOrderMark) {
+  WriteWholeFile(name, "\xEF\xBB\xBF[Caf\xE9]\nName=Gr\xFC\xDF \x80\n");
+  TIniFile ini(name);
+  EXPECT_EQ(ini.ReadString("Café", "Name", "?"), "Grüß €");
+  ini.WriteString("Café", "Other", "é");
+  EXPECT_EQ(ReadWholeFile(name), "\xEF\xBB\xBF[Caf\xE9]\nName=Gr\xFC\xDF \x80\nOther=é\n");
+}
+
+TEST_F(IniFileTest, IntegerAndBooleanTexts) {
+  WriteWholeFile(name,
+                 "[N]\nhex=0x1F\nbad=12abc\nneg= -7\ndollar=$ff\nbig=2147483648\nempty=\n"
+                 "two=2\nzero=0\nyes=yes\n");
+  TIniFile ini(name);
+  struct IntCase {
+    const char* key;
+    int32_t expected;
+  } ints[] = {{"hex", 31}, {"bad", -1},   {"neg", -7},   {"dollar", 255},
+              {"big", -1}, {"empty", -1}, {"absent", -1}};
+  for (const IntCase& c : ints) EXPECT_EQ(ini.ReadInteger("N", c.key, -1), c.expected) << c.key;
+
+  EXPECT_TRUE(ini.ReadBool("N", "two", false));
+  EXPECT_FALSE(ini.ReadBool("N", "zero", true));
+  for (bool def : {false, true}) {
+    EXPECT_EQ(ini.ReadBool("N", "yes", def), def);
+    EXPECT_EQ(ini.ReadBool("N", "empty", def), def);
+  }
+
+  ini.WriteInteger("W", "i", -42);
+  ini.WriteBool("W", "t", true);
+  ini.WriteBool("W", "f", false);
+  std::vector<std::string> list;
+  ini.ReadSectionValues("W", list);
+  EXPECT_EQ(list, Lines({"i=-42", "t=1", "f=0"}));
+}
+
+TEST_F(IniFileTest, EraseSectionKeepsNeighboursAndTheirComments) {
+  const std::string original =
+      "[Z]\nz=1\n\n[A]\nx=1\n; about y\ny=2\n\n; settings of B\n[B]\nb=1\n";
+  WriteWholeFile(name, original);
+  TIniFile ini(name);
+  ini.EraseSection("a");
+  EXPECT_EQ(ReadWholeFile(name), "[Z]\nz=1\n\n; settings of B\n[B]\nb=1\n");
+  ini.EraseSection("Absent");
+  EXPECT_EQ(ReadWholeFile(name), "[Z]\nz=1\n\n; settings of B\n[B]\nb=1\n");
+
+  // A section added and erased again leaves the file as it was.
+  WriteWholeFile(name, "[Z]\r\nz=1\r\n");
+  ini.WriteString("A", "x", "1");
+  EXPECT_EQ(ReadWholeFile(name), "[Z]\r\nz=1\r\n\r\n[A]\r\nx=1\r\n");
+  ini.EraseSection("A");
+  EXPECT_EQ(ReadWholeFile(name), "[Z]\r\nz=1\r\n");
+}
+
+TEST_F(IniFileTest, RepeatedNamesCountOnceAndEraseTakesThemAll) {
+  WriteWholeFile(name, "[A]\nk=1\nK=2\n[B]\nb=1\n[a]\nk=3\nm=4\n");
+  TIniFile ini(name);
+  std::vector<std::string> list;
+  EXPECT_EQ(ini.ReadString("A", "k", "?"), "1");
+  ini.ReadSection("A", list);
+  EXPECT_EQ(list, Lines({"k"}));
+  ini.ReadSectionValues("A", list);
+  EXPECT_EQ(list, Lines({"k=1"}));
+  ini.ReadSections(list);
+  EXPECT_EQ(list, Lines({"A", "B"}));
+  EXPECT_FALSE(ini.ValueExists("A", "m"));
+
+  ini.DeleteKey("a", "K");
+  EXPECT_FALSE(ini.ValueExists("A", "k"));
+  EXPECT_EQ(ReadWholeFile(name), "[A]\n[B]\nb=1\n[a]\nk=3\nm=4\n");
+  ini.EraseSection("A");
+  EXPECT_EQ(ReadWholeFile(name), "[B]\nb=1\n");
+}
+
+TEST_F(IniFileTest, TwoObjectsOnOneFileSeeEachOthersWrites) {
+  TIniFile a(name);
+  TIniFile b(name);
+  a.WriteString("S", "k", "1");
+  EXPECT_EQ(b.ReadString("S", "k", "?"), "1");
+  b.WriteString("S", "k", "2");
+  EXPECT_EQ(a.ReadString("S", "k", "?"), "2");
+  WriteWholeFile(name, "[S]\nk=3\n");
+  EXPECT_EQ(a.ReadString("S", "k", "?"), "3");
+}
+
+TEST_F(IniFileTest, RefusedWritesNameTheFile) {
+  // Running as root, permissions refuse nothing: a folder that is a regular file does.
+  WriteWholeFile(folder.File("plain"), "x");
+  std::string inside = folder.File("plain") + "/Cfg.ini";
+  TIniFile ini(inside);
+  EXPECT_EQ(ErrorText([&] { ini.WriteString("S", "k", "v"); }), "Unable to write to " + inside);
+  EXPECT_EQ(ini.ReadString("S", "k", "def"), "def");
+
+  // A directory where the file should be: refused, and it reads as absent.
+  std::filesystem::create_directory(name);
+  TIniFile dir(name);
+  EXPECT_EQ(ErrorText([&] { dir.WriteString("S", "k", "v"); }), "Unable to write to " + name);
+  std::vector<std::string> list = Lines({"stale"});
+  dir.ReadSections(list);
+  EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(name));
+  EXPECT_EQ(folder.Listing(), "Cfg.ini;plain;");
+}
+
+namespace {
+
+// Limits the size of files this process writes, so that rewriting a file fails part-way
+// whoever runs the test.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit lim = old_;
+    lim.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int);
+};
+
+}  // namespace
+
+TEST_F(IniFileTest, AFailedRewriteLeavesTheOldFileWhole) {
+  std::string original = "; kept\r\n[A]\r\nx=" + std::string(150, 'a') + "\r\n[B]\r\nb=1\r\n";
+  WriteWholeFile(name, original);
+  TIniFile ini(name);
+  {
+    TFileSizeLimit limit(100);
+    EXPECT_EQ(ErrorText([&] { ini.WriteString("A", "y", "2"); }), "Unable to write to " + name);
+    EXPECT_EQ(ErrorText([&] { ini.EraseSection("B"); }), "Unable to write to " + name);
+    EXPECT_EQ(ErrorText([&] { ini.DeleteKey("B", "b"); }), "<no error>");
+    EXPECT_EQ(ReadWholeFile(name), original);
+    EXPECT_EQ(folder.Listing(), "Cfg.ini;");
+  }
+  ini.DeleteKey("B", "b");
+  EXPECT_FALSE(ini.ValueExists("B", "b"));
+}

@@ -1,0 +1,68 @@
+#pragma once
+// A scratch folder per test, and whole-file reads and writes for exact content checks.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+class TScratchFolder {
+ public:
+  TScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ov_settings_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TScratchFolder(const TScratchFolder&) = delete;
+  TScratchFolder& operator=(const TScratchFolder&) = delete;
+
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& Path() const { return path_; }
+  // Names of everything in the folder, sorted.
+  std::string Listing() const {
+    std::string names;
+    std::vector<std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(path_))
+      all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    for (const auto& n : all) names += n + ";";
+    return names;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string ReadWholeFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteWholeFile(const std::string& name, const std::string& data) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+// The message of the error that f raises, or "<no error>".
+inline std::string ErrorText(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
+inline std::vector<std::string> Lines(std::initializer_list<const char*> items) {
+  return std::vector<std::string>(items.begin(), items.end());
+}
