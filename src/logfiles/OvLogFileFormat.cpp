@@ -288,8 +288,13 @@ std::string WriteMessageLine(const TDbLogMessage& m, std::vector<std::string>& p
   AppendItem(line, "OP", FunctionCodeName(m.FunctionID));
   AppendItem(line, "SRC", std::to_string(m.Source));
   if (!m.PatID.empty()) {
-    std::string id1 = std::to_string(m.ClinicID) + ":" + CompactID(m.PatID);
-    if (!m.ImgID.empty()) id1 += ":" + CompactID(m.ImgID);
+    std::string id1 = std::to_string(m.ClinicID);
+    id1 += ':';
+    id1 += CompactID(m.PatID);
+    if (!m.ImgID.empty()) {
+      id1 += ':';
+      id1 += CompactID(m.ImgID);
+    }
     AppendItem(line, "ID1", id1);
   } else if (m.ClinicID != 0) {
     // A clinic without a patient keeps its clinic (the reader takes the number alone).

@@ -93,12 +93,23 @@ struct ColumnInfo {
 };
 
 constexpr ColumnInfo kColumns[kLogColumnCount] = {
-    {"lcFunctionID", "Action"},   {"lcClinicID", "Clinic"},       {"lcPatID", "Patient"},
-    {"lcImgID", "Image"},         {"lcText", "Text"},             {"lcParameters", "Parameters"},
-    {"lcLogResult", "Result"},    {"lcErrorText", "Error"},       {"lcVersion", "Version"},
-    {"lcSource", "Source"},       {"lcUserName", "User"},         {"lcLinkUser", "Link"},
-    {"lcComputerName", "Computer"}, {"lcClientName", "Client"},   {"lcTimeStamp", "Time"},
-    {"lcProcID", "Process"},      {"lcLocationName", "Location"},
+    {"lcFunctionID", "Action"},
+    {"lcClinicID", "Clinic"},
+    {"lcPatID", "Patient"},
+    {"lcImgID", "Image"},
+    {"lcText", "Text"},
+    {"lcParameters", "Parameters"},
+    {"lcLogResult", "Result"},
+    {"lcErrorText", "Error"},
+    {"lcVersion", "Version"},
+    {"lcSource", "Source"},
+    {"lcUserName", "User"},
+    {"lcLinkUser", "Link"},
+    {"lcComputerName", "Computer"},
+    {"lcClientName", "Client"},
+    {"lcTimeStamp", "Time"},
+    {"lcProcID", "Process"},
+    {"lcLocationName", "Location"},
 };
 
 std::string Expand(std::string_view id, size_t width) {
@@ -140,8 +151,12 @@ std::string LogColumnCaption(int column) {
   throw EKrnError(Format("Unknown column flag %s", {LogColumnName(column)}));
 }
 
-std::string ExpandPatientID(std::string_view id) { return Expand(id, 30); }
-std::string ExpandImageID(std::string_view id) { return Expand(id, 20); }
+std::string ExpandPatientID(std::string_view id) {
+  return Expand(id, 30);
+}
+std::string ExpandImageID(std::string_view id) {
+  return Expand(id, 20);
+}
 
 std::string CompactID(std::string_view id) {
   id = id.substr(0, std::min<size_t>(id.size(), 255));

@@ -1,0 +1,43 @@
+#pragma once
+// Base of every database the analyser can open: created by a factory from its settings,
+// activated with a version check, asked for its interfaces, destroyed by its owner.
+
+#include <string>
+
+#include "core/KrnLangIntf.h"
+#include "settings/KrnObjectSettings.h"
+
+class TOvDbConnection : public TObjectSettingsObject {
+ public:
+  // Takes the language manager registered as "TKrnLangIntf" (which must exist).
+  explicit TOvDbConnection(TSettingsObjectDependencies* dependencies);
+
+  // Opens or closes; opening also checks the database version (and closes again on failure).
+  void Activate(bool active);
+
+  virtual bool IsConnected() = 0;
+  virtual void SetActive(bool active) = 0;
+  virtual void SetStreamOption(bool value) { StreamOption = value; }
+  // Reads the database's version and fails when this program cannot work with it.
+  virtual void CheckDbVersion(std::string& version) = 0;
+  virtual bool InTransaction() { return false; }
+  virtual void StartTransaction(const std::string& /*name*/ = {}) {}
+  virtual void Commit() {}
+  virtual void Rollback() {}
+  virtual void GetSummary(std::string& summary);
+  // True and an added reference in intf when the class implements the identifier.
+  virtual bool GetInterface(const TGUID& iid, void** intf);
+  virtual bool UsesPatientLink() = 0;
+
+  template <class I>
+  TIntf<I> GetInterface() {
+    void* p = nullptr;
+    if (!GetInterface(I::IID, &p) || !p) return {};
+    return TIntf<I>::Adopt(static_cast<I*>(p));
+  }
+
+  bool StreamOption = false;
+  bool CheckVersionOnActivate = true;
+  bool PatientOption = false;
+  TKrnLangIntf* Lang = nullptr;
+};
