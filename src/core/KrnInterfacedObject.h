@@ -7,9 +7,8 @@
 #include <utility>
 
 #include "core/KrnIntf.h"
-#include "core/KrnObject.h"
 
-class TKrnInterfacedObject : public TObject, public virtual IInterface {
+class TKrnInterfacedObject : public virtual IInterface {
  public:
   // The count stands at 1 while constructors run, so references taken and dropped during
   // construction do not free the object; AfterConstruction brings it back to 0.

@@ -79,7 +79,9 @@ class TIntf {
   TIntf(TIntf&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   template <class U>
   TIntf(const TIntf<U>& o) : TIntf(static_cast<T*>(o.get())) {}
-  ~TIntf() noexcept(false) { reset(); }
+  // A failure while releasing the last reference surfaces from reset() or an assignment;
+  // from the destructor it cannot.
+  ~TIntf() { reset(); }
 
   TIntf& operator=(const TIntf& o) {
     TIntf(o).swap(*this);

@@ -7,6 +7,5 @@ class TObject {
   TObject() = default;
   TObject(const TObject&) = default;
   TObject& operator=(const TObject&) = default;
-  // Destructors may raise (reference-counted objects report such failures, see Release).
-  virtual ~TObject() noexcept(false) = default;
+  virtual ~TObject() = default;
 };

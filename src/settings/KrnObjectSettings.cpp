@@ -60,7 +60,7 @@ void TObjectSettingsObject::ReleaseSettings() {
 
 // TObjectSettingsFrameBase
 
-TObjectSettingsFrameBase::~TObjectSettingsFrameBase() noexcept(false) {
+TObjectSettingsFrameBase::~TObjectSettingsFrameBase() {
   ReleaseSettings();
 }
 

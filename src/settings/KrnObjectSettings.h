@@ -89,7 +89,7 @@ class TObjectSettingsObject : public TKrnInterfacedObject {
 class TObjectSettingsFrameBase : public TObject {
  public:
   TObjectSettingsFrameBase() = default;
-  ~TObjectSettingsFrameBase() noexcept(false) override;
+  ~TObjectSettingsFrameBase() override;
 
   // Shows the attached record's values in the controls.
   virtual void SettingsToControls() = 0;

@@ -5,12 +5,14 @@
 #include "core/KrnError.h"
 
 namespace {
-std::string Spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
+std::string Spaces(int n) {
+  return std::string(static_cast<size_t>(n), ' ');
+}
 
 TDbLogMessage Filled() {
   TDbLogMessage m;
-  m.SetValues(1, 4, 7, "123", "L1", "55", 3, "text", "a=1\r\nb=2", TDbLogMessage::lrTrue, "err", "7.2",
-              -5, "smith", "link", "WS07", "client", "loc", 43831.5, 4294967295u);
+  m.SetValues(1, 4, 7, "123", "L1", "55", 3, "text", "a=1\r\nb=2", TDbLogMessage::lrTrue, "err",
+              "7.2", -5, "smith", "link", "WS07", "client", "loc", 43831.5, 4294967295u);
   return m;
 }
 }  // namespace
@@ -94,8 +96,12 @@ TEST(DbLogMessage, CompactIdentifierForm) {
   EXPECT_EQ(CompactID("   42 "), "42");
   EXPECT_EQ(CompactID("vx y"), "vxy");
   EXPECT_EQ(CompactID(""), "");
-  EXPECT_EQ(CompactID("\t\x01" "7\n"), "7");
-  for (std::string id : {std::string("1"), std::string("123"), std::string("abc"), std::string("v7"), std::string("v123456"), std::string("x9"), std::string(30, '8')}) {
+  EXPECT_EQ(CompactID("\t\x01"
+                      "7\n"),
+            "7");
+  for (std::string id :
+       {std::string("1"), std::string("123"), std::string("abc"), std::string("v7"),
+        std::string("v123456"), std::string("x9"), std::string(30, '8')}) {
     EXPECT_EQ(CompactID(ExpandPatientID(id)), id) << id;
     EXPECT_EQ(CompactID(ExpandImageID(id)), id) << id;
   }

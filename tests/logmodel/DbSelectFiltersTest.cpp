@@ -7,7 +7,7 @@ int gDestroyed = 0;
 class TCountingFilter : public TUserNameFilter {
  public:
   TCountingFilter() : TUserNameFilter("x") {}
-  ~TCountingFilter() noexcept(false) override { ++gDestroyed; }
+  ~TCountingFilter() override { ++gDestroyed; }
 };
 }  // namespace
 

@@ -16,7 +16,7 @@ void Log(std::string e) {
 class TService : public TObject {
  public:
   explicit TService(int* destroyed = nullptr) : destroyed_(destroyed) {}
-  ~TService() noexcept(false) override {
+  ~TService() override {
     if (destroyed_) ++*destroyed_;
   }
 
@@ -30,7 +30,7 @@ class TProbeSettings : public TObjectSettings {
   explicit TProbeSettings(TSettingsObjectFactory* factory) : TObjectSettings(factory) {
     Log("settings ctor");
   }
-  ~TProbeSettings() noexcept(false) override { Log("settings dtor"); }
+  ~TProbeSettings() override { Log("settings dtor"); }
 
   void LoadFromStorage(ISettingsStorage& s) override {
     Log("settings load");
@@ -77,7 +77,7 @@ class TProbeObject : public TObjectSettingsObject {
 class TProbeFrame : public TObjectSettingsFrameBase {
  public:
   explicit TProbeFrame(TFrameOwner owner) : Owner(owner) {}
-  ~TProbeFrame() noexcept(false) override { Log("frame dtor"); }
+  ~TProbeFrame() override { Log("frame dtor"); }
   void SettingsToControls() override {
     FolderEdit = static_cast<TProbeSettings*>(Settings())->Folder;
   }

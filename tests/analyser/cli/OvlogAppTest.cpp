@@ -1,0 +1,122 @@
+#include "analyser/cli/OvlogApp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "support/TempDir.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome Ovlog(std::vector<std::string> args, const std::string& input = {}) {
+  args.insert(args.begin(), "ovlog");
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  int status = RunOvlog(args, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::string LastLine(const std::string& text) {
+  std::string t = text;
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  return t.substr(t.rfind('\n') == std::string::npos ? 0 : t.rfind('\n') + 1);
+}
+
+}  // namespace
+
+TEST(Ovlog, IndexListsEveryFileWithStationAndRange) {
+  TempDir dir;
+  dir.Write("[WS07] 2020-02.log",
+            "Log file created: 2020-02-01 08:00:00\r\nTS=2020-02-01 09:00:00\tOP=APPSTART\r\n"
+            "TS=2020-02-03 17:30:00\tOP=APPSTOP\r\n");
+  // Written on Windows: Windows-1252 text, CR LF, a legacy line.
+  dir.Write(
+      "old.log",
+      "Log file created: 2019-12-01\r\n2019-12-01 10:00:00\t6.5\tAdded patient: DentistID: 1, "
+      "PatientID: 7 (M\xFCller)\r\n");
+  Outcome r = Ovlog({"index", "--folder", dir.str()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::vector<std::string> got;
+  for (std::string l; std::getline(lines, l);) got.push_back(l);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "[WS07] 2020-02.log\tWS07\t1\t2020-02-01 09:00:00\t2020-02-03 17:30:00",
+                     "old.log\t\t1\t2019-12-01 10:00:00\t2019-12-01 10:00:00"}));
+}
+
+TEST(Ovlog, WriteThenQueryRawReadsTheSameMessagesBack) {
+  TempDir dir;
+  const std::string in =
+      "{\"FunctionID\":7,\"ClinicID\":12,\"PatID\":\"4711\",\"ImgID\":\"55\",\"Text\":\"Added "
+      "image\","
+      "\"UserName\":\"M\xC3\xBCller\",\"ComputerName\":\"WS07\",\"TimeStamp\":43864.5,\"ProcID\":"
+      "4294967295,"
+      "\"LogResult\":2,\"Parameters\":\"a=1\\r\\nb=2\"}\n"
+      "\n"
+      "{\"Text\":\"tab\\there\",\"ComputerName\":\"WS07\",\"TimeStamp\":43864.75}\n";
+  Outcome w = Ovlog({"write", "--folder", dir.str(), "--pattern", "\\[%COMPUTERNAME%\\].log"}, in);
+  ASSERT_EQ(w.status, 0) << w.err;
+  EXPECT_EQ(w.out, "");
+  Outcome q = Ovlog({"query", "--folder", dir.str(), "--raw", "--format", "json"});
+  ASSERT_EQ(q.status, 0) << q.err;
+  EXPECT_EQ(
+      q.out,
+      "{\"LogID\":0,\"FunctionID\":7,\"ClinicID\":12,\"PatID\":\"                          4711\","
+      "\"PatLink\":\"\",\"ImgID\":\"                  55\",\"ImgVNum\":0,\"Text\":\"Added image\","
+      "\"Parameters\":\"a=1\\r\\nb=2\",\"LogResult\":2,\"ErrorText\":\"\",\"Version\":\"\","
+      "\"Source\":0,"
+      "\"UserName\":\"M\xC3\xBCller\",\"LinkUser\":\"\",\"ComputerName\":\"WS07\",\"ClientName\":"
+      "\"\","
+      "\"TimeStamp\":43864.5,\"ProcID\":4294967295,\"LocationName\":\"\"}\n"
+      "{\"LogID\":0,\"FunctionID\":0,\"ClinicID\":0,\"PatID\":\"\",\"PatLink\":\"\",\"ImgID\":\"\","
+      "\"ImgVNum\":0,\"Text\":\"tab here\",\"Parameters\":\"\",\"LogResult\":0,\"ErrorText\":\"\","
+      "\"Version\":\"\",\"Source\":0,\"UserName\":\"\",\"LinkUser\":\"\",\"ComputerName\":\"WS07\","
+      "\"ClientName\":\"\",\"TimeStamp\":43864.75,\"ProcID\":0,\"LocationName\":\"\"}\n");
+  Outcome capped =
+      Ovlog({"query", "--folder", dir.str(), "--raw", "--format", "json", "--max", "1"});
+  EXPECT_EQ(std::count(capped.out.begin(), capped.out.end(), '\n'), 1);
+  Outcome ranged = Ovlog(
+      {"query", "--folder", dir.str(), "--raw", "--format", "json", "--from", "2020-02-03 12:00"});
+  EXPECT_EQ(std::count(ranged.out.begin(), ranged.out.end(), '\n'),
+            2);  // no range known: files are read
+  Outcome later = Ovlog(
+      {"query", "--folder", dir.str(), "--raw", "--format", "json", "--from", "2020-02-03 13:00"});
+  EXPECT_EQ(later.out.find("Added image"), std::string::npos);
+  EXPECT_NE(later.out.find("tab here"), std::string::npos);
+}
+
+TEST(Ovlog, FailuresEndWithTheMessageAndUsageErrorsWithStatus2) {
+  TempDir dir;
+  Outcome missing = Ovlog({"query", "--folder", dir / "nope", "--raw", "--format", "json"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(LastLine(missing.err), "Logs path does not exist: " + (dir / "nope"));
+
+  Outcome bad = Ovlog({"write", "--folder", dir.str()}, "{not json}\n");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(LastLine(bad.err), "invalid JSON message: {not json}");
+
+  for (auto args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"frobnicate"},
+                                             {"index"},
+                                             {"query", "--folder"},
+                                             {"index", "--folder", "x", "--bogus", "1"}}) {
+    EXPECT_EQ(Ovlog(args).status, 2);
+  }
+  EXPECT_EQ(Ovlog({"--help"}).status, 0);
+}
+
+TEST(Ovlog, VerboseShowsDiagnosticLines) {
+  TempDir dir;
+  Outcome r = Ovlog({"index", "--folder", dir.str(), "--verbose"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("DbVersion: \n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Scanning log files\n"), std::string::npos) << r.err;
+}

@@ -1,0 +1,239 @@
+#include "logfiles/OvLogFilesConnection.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "core/KrnApp.h"
+#include "core/KrnDateUtils.h"
+#include "core/KrnError.h"
+#include "core/KrnFormat.h"
+#include "logfiles/OvLogFilesConnectionSettings.h"
+#include "settings/KrnClasses.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class TFakeLang : public TKrnLangIntf {
+ public:
+  std::string GetText(int) override { return {}; }
+  uint32_t GetLanguageID() override { return 0x409; }
+};
+
+TDateTime At(int y, int mo, int d, int h = 0) {
+  return EncodeDate(y, mo, d) + EncodeTime(h, 0, 0, 0);
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+class LogFilesConnection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetRegionalSettings(TFormatSettings::Iso());
+    list.AddDependency("TKrnLangIntf", lang.get(), false);
+    factory = RegisterLogFilesKind(list);
+  }
+
+  // A connection on folder with the given pattern and caption.
+  std::unique_ptr<TOvLogFilesConnection> Open(const std::string& folder,
+                                              const std::string& pattern = {},
+                                              const std::string& caption = {},
+                                              bool activate = true) {
+    TIntf<ISettingsStorage> store(KrnNew<TMemStorage>());
+    store->WriteString("LogFiles", "LogFilesRoot", folder);
+    store->WriteString("LogFiles", "FnFormat", pattern);
+    store->WriteString("LogFiles", "CaptionLabel", caption);
+    std::unique_ptr<TOvLogFilesConnection> c(
+        CheckedCast<TOvLogFilesConnection>(factory->CreateObjectFromStorage(*store).release()));
+    if (activate) c->Activate(true);
+    return c;
+  }
+  static TDbLogMessage Msg(const char* computer, TDateTime t, const char* text) {
+    TDbLogMessage m;
+    m.ComputerName = computer;
+    m.TimeStamp = t;
+    m.Text = text;
+    m.FunctionID = 20;
+    return m;
+  }
+
+  std::unique_ptr<TFakeLang> lang = std::make_unique<TFakeLang>();
+  TSettingsObjectFactoryList list{"test"};
+  TSettingsObjectFactory* factory = nullptr;
+  TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(LogFilesConnection, SettingsRecordSectionKeysAndSummary) {
+  auto s = factory->CreateSettings();
+  auto* rec = dynamic_cast<TOvLogFilesConnectionSettings*>(s.get());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->LogFilesRoot, "");
+  EXPECT_TRUE(rec->AutoRescanFiles);
+  EXPECT_EQ(rec->GetSummary(), "Log root: ");
+  rec->LogFilesRoot = "/data/logs";
+  rec->FnFormat = "[%COMPUTERNAME%] %YEAR%.log";
+  rec->CaptionLabel = "Front";
+  rec->AutoRescanFiles = false;
+  TIntf<ISettingsStorage> store(KrnNew<TMemStorage>());
+  rec->SaveToStorage(*store);
+  EXPECT_EQ(store->ReadString("LogFiles", "AutoRescanFiles", ""), "0");
+  auto back = factory->CreateSettings();
+  back->LoadFromStorage(*store);
+  auto* b = dynamic_cast<TOvLogFilesConnectionSettings*>(back.get());
+  EXPECT_EQ(b->LogFilesRoot, "/data/logs");
+  EXPECT_EQ(b->FnFormat, "[%COMPUTERNAME%] %YEAR%.log");
+  EXPECT_EQ(b->CaptionLabel, "Front");
+  EXPECT_FALSE(b->AutoRescanFiles);
+  EXPECT_EQ(b->GetSummary(), "Log root: /data/logs");
+}
+
+TEST_F(LogFilesConnection, ActivationAndInactiveFailures) {
+  auto none = Open("", {}, {}, false);
+  EXPECT_EQ(ErrorOf([&] { none->Activate(true); }), "Logs path is not set");
+  auto missing = Open(dir / "missing", {}, {}, false);
+  EXPECT_EQ(ErrorOf([&] { missing->Activate(true); }),
+            "Logs path does not exist: " + (dir / "missing"));
+  EXPECT_FALSE(missing->IsConnected());
+  EXPECT_EQ(ErrorOf([&] { missing->InsertMessage(TDbLogMessage()); }),
+            "Log files connection is not active");
+  EXPECT_EQ(ErrorOf([&] { missing->SelectMessages(nullptr, 10); }),
+            "Log files connection is not active");
+  EXPECT_EQ(ErrorOf([&] { missing->DeleteMessages(0, 0); }), "Log files connection is not active");
+  auto ok = Open(dir.str());
+  EXPECT_TRUE(ok->IsConnected());
+  EXPECT_FALSE(ok->UsesPatientLink());
+  EXPECT_TRUE(ok->GetInterface<IV3DbLogConnection>());
+}
+
+TEST_F(LogFilesConnection, InsertCreatesOneFilePerComputerWithAHeaderAndReadsBack) {
+  auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\] test.log");
+  c->InsertMessage(Msg("WS07", At(2020, 2, 3, 10), "one"));
+  c->InsertMessage(Msg("WS08", At(2020, 2, 3, 11), "two"));
+  c->InsertMessage(Msg("WS07", At(2020, 2, 3, 12), "three"));
+  std::string ws07 = dir.Read("[WS07] test.log");
+  EXPECT_EQ(ws07.rfind("Log file created: ", 0), 0u);
+  EXPECT_EQ(std::count(ws07.begin(), ws07.end(), '\n'), 3);
+  EXPECT_NE(
+      ws07.find("\r\nTS=2020-02-03 12:00:00\tCN=WS07\tPI=0\tOP=APPSTART\tSRC=0\tTX=three\r\n"),
+      std::string::npos);
+  EXPECT_EQ(dir.Read("[WS08] test.log").rfind("Log file created: ", 0), 0u);
+  EXPECT_EQ(c->CurrentFile(), dir / "[WS07] test.log");
+
+  TIntf<IV3DbDataSet> rs = c->SelectMessages(nullptr, 100);
+  std::multiset<std::string> texts;
+  while (!rs->Eof()) {
+    TDbLogMessage m;
+    rs->ReadInto(&m);
+    texts.insert(m.Text.str());
+    rs->Next();
+  }
+  EXPECT_EQ(texts, (std::multiset<std::string>{"one", "two", "three"}));
+}
+
+TEST_F(LogFilesConnection, CaptionIsMadeFileNameSafe) {
+  auto c = Open(dir.str(), {}, "Front/desk");
+  c->InsertMessage(Msg("WS07", At(2020, 2, 3), "x"));
+  int y, m, d;
+  DecodeDate(Now(), y, m, d);
+  EXPECT_TRUE(std::filesystem::exists(dir / Format("[WS07-Front_desk] %d-%0.2d.log", {y, m})));
+}
+
+TEST_F(LogFilesConnection, FolderDeletedAfterActivation) {
+  std::string folder = dir / "logs";
+  std::filesystem::create_directory(folder);
+  auto c = Open(folder, "\\[%COMPUTERNAME%\\].log");
+  c->InsertMessage(Msg("A", At(2020, 1, 1), "1"));
+  std::filesystem::remove_all(folder);
+  // Same file as before: the folder is not checked again and the write fails.
+  std::string err = ErrorOf([&] { c->InsertMessage(Msg("A", At(2020, 1, 1), "2")); });
+  EXPECT_EQ(err, "Unexpected error: unable to write to log file:\r\n" + folder +
+                     "/[A].log\r\n\r\nFile was not found.");
+  // Another file: the folder is made again.
+  c->InsertMessage(Msg("B", At(2020, 1, 1), "3"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/[B].log"));
+}
+
+TEST_F(LogFilesConnection, WriteErrorNamesTheFileAndTheSystemText) {
+  auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\].log");
+  std::filesystem::create_directory(dir.path() / "[D].log");
+  EXPECT_EQ(ErrorOf([&] { c->InsertMessage(Msg("D", At(2020, 1, 1), "x")); }),
+            "Unexpected error: unable to write to log file:\r\n" + (dir / "[D].log") +
+                "\r\n\r\nFile access denied.");
+}
+
+TEST_F(LogFilesConnection, DeleteMessagesRemovesWholeFilesEndingBeforeStart) {
+  dir.Write("jan.log", "Log file created: x\r\nTS=2020-01-05\tTX=a\r\nTS=2020-01-31\tTX=b\r\n");
+  dir.Write("feb.log", "Log file created: x\r\nTS=2020-02-01\tTX=c\r\nTS=2020-02-20\tTX=d\r\n");
+  dir.Write("nolast.log", "Log file created: x\r\n");
+  auto c = Open(dir.str());
+  c->DeleteMessages(At(2020, 2, 10), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "jan.log"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "feb.log"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "nolast.log"));
+  EXPECT_EQ(c->Index().Count(), 2);
+}
+
+TEST_F(LogFilesConnection, ConcurrentWritersNeverTearOrLoseALine) {
+  constexpr int kPerWriter = 2000;
+  const std::string folder = dir.str();
+  auto writer = [&](const char* tag) {
+    auto c = Open(folder, "shared.log");
+    for (int i = 0; i < kPerWriter; ++i) {
+      TDbLogMessage m = Msg("WS", At(2020, 1, 1, 1), tag);
+      m.Parameters = "N=" + std::to_string(i) + "\r\nPad=" + std::string(200, 'x');
+      c->InsertMessage(m);
+    }
+  };
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      writer("child");
+    } catch (...) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  writer("parent");
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  std::string all = dir.Read("shared.log");
+  size_t pos = 0, headers = 0, lines = 0;
+  std::set<std::string> seen;
+  while (pos < all.size()) {
+    size_t end = all.find("\r\n", pos);
+    ASSERT_NE(end, std::string::npos);
+    std::string line = all.substr(pos, end - pos);
+    pos = end + 2;
+    if (line.rfind("Log file created: ", 0) == 0) {
+      ++headers;
+      continue;
+    }
+    ++lines;
+    ASSERT_EQ(line.rfind("TS=2020-01-01 01:00:00\tCN=WS\t", 0), 0u) << line;
+    ASSERT_NE(line.find("\tPad=" + std::string(200, 'x')), std::string::npos) << line;
+    size_t tx = line.find("TX=") + 3;
+    size_t n = line.find("\tN=") + 3;
+    seen.insert(line.substr(tx, line.find('\t', tx) - tx) + "/" +
+                line.substr(n, line.find('\t', n) - n));
+  }
+  EXPECT_EQ(headers, 1u);
+  EXPECT_EQ(lines, 2u * kPerWriter);
+  EXPECT_EQ(seen.size(), 2u * kPerWriter);
+}
