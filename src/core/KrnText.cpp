@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <cstdint>
 
 std::string UpperCase(std::string_view s) {
@@ -56,9 +57,19 @@ std::string_view TrimRight(std::string_view s) {
 std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
 
 bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
+  // Eight bytes at a time: a line of a log file is mostly ASCII.
+  const char* p = s.data();
+  size_t n = s.size();
+  uint64_t acc = 0;
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    acc |= w;
+    p += 8;
+    n -= 8;
+  }
+  while (n--) acc |= static_cast<unsigned char>(*p++);
+  return (acc & 0x8080808080808080ull) == 0;
 }
 
 bool IsValidUtf8(std::string_view s) {

@@ -314,29 +314,47 @@ std::string WriteMessageLine(const TDbLogMessage& m, std::vector<std::string>& p
   return line;
 }
 
+namespace {
+
+inline bool IsQuote(char c) { return c == '\'' || c == '"'; }
+
+// Position of c in line from pos on, or npos.
+inline size_t FindChar(std::string_view line, char c, size_t pos, size_t end) {
+  if (pos >= end) return std::string_view::npos;
+  const void* p = std::memchr(line.data() + pos, c, end - pos);
+  return p ? static_cast<size_t>(static_cast<const char*>(p) - line.data()) : std::string_view::npos;
+}
+
+// End of a quoted run opening at pos, or pos when the quote is never closed.
+inline size_t SkipQuoted(std::string_view line, size_t pos) {
+  size_t close = FindChar(line, line[pos], pos + 1, line.size());
+  return close == std::string_view::npos ? pos : close + 1;
+}
+
+}  // namespace
+
 void SplitLogLineItems(std::string_view line, std::vector<std::string_view>& items) {
   items.clear();
   const size_t n = line.size();
   size_t pos = 0;
   while (pos < n) {
     while (pos < n && line[pos] == ' ') ++pos;
-    size_t start = pos;
-    size_t firstEq = std::string_view::npos;
-    while (pos < n && line[pos] != '\t') {
-      char c = line[pos];
-      if ((c == '\'' || c == '"') && (pos == start || pos == firstEq + 1)) {
-        const void* close = std::memchr(line.data() + pos + 1, c, n - pos - 1);
-        if (close) {
-          pos = static_cast<size_t>(static_cast<const char*>(close) - line.data()) + 1;
-          continue;
-        }
-      } else if (c == '=' && firstEq == std::string_view::npos) {
-        firstEq = pos;
+    const size_t start = pos;
+    size_t scan = start;
+    if (scan < n && IsQuote(line[scan])) scan = SkipQuoted(line, scan);
+    size_t tab = FindChar(line, '\t', scan, n);
+    if (tab == std::string_view::npos) tab = n;
+    // A quote right after the item's first "=" opens a run as well.
+    size_t eq = FindChar(line, '=', scan, tab);
+    if (eq != std::string_view::npos && eq + 1 < tab && IsQuote(line[eq + 1])) {
+      size_t after = SkipQuoted(line, eq + 1);
+      if (after != eq + 1) {
+        tab = FindChar(line, '\t', after, n);
+        if (tab == std::string_view::npos) tab = n;
       }
-      ++pos;
     }
-    if (pos > start) items.push_back(line.substr(start, pos - start));
-    ++pos;
+    if (tab > start) items.push_back(line.substr(start, tab - start));
+    pos = tab + 1;
   }
 }
 
@@ -516,9 +534,16 @@ void TOvLogLineReader::ReadTagged(const std::vector<std::string_view>& items, TD
         std::string_view rest = value.substr(c1 + 1);
         size_t c2 = rest.find(':');
         std::string_view pat = c2 == std::string_view::npos ? rest : rest.substr(0, c2);
-        if (!pat.empty()) m.PatID = ExpandPatientID(pat), seenPat = true;
-        if (c2 != std::string_view::npos && c2 + 1 < rest.size())
-          m.ImgID = ExpandImageID(rest.substr(c2 + 1)), seenImg = true;
+        if (!pat.empty()) {
+          ExpandIDTo(expanded_, pat, kPatientIDWidth);
+          m.PatID = expanded_;
+          seenPat = true;
+        }
+        if (c2 != std::string_view::npos && c2 + 1 < rest.size()) {
+          ExpandIDTo(expanded_, rest.substr(c2 + 1), kImageIDWidth);
+          m.ImgID = expanded_;
+          seenImg = true;
+        }
         break;
       }
       case tNone:

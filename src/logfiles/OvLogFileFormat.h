@@ -81,6 +81,7 @@ class TOvLogLineReader {
   std::vector<std::string_view> items_;
   std::string decoded_;
   std::string params_;
+  std::string expanded_;
   TOvOldLogFormatParametersParser parser_;
 };
 

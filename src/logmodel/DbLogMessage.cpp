@@ -112,21 +112,6 @@ constexpr ColumnInfo kColumns[kLogColumnCount] = {
     {"lcLocationName", "Location"},
 };
 
-std::string Expand(std::string_view id, size_t width) {
-  id = id.substr(0, std::min<size_t>(id.size(), 255));
-  size_t n = id.size();
-  size_t pad = width > n ? width - n : 0;
-  if (n > 1 && id[0] == 'v' && id[1] >= '0' && id[1] <= '9') {
-    std::string r = "v";
-    r.append(pad, ' ');
-    r.append(id.substr(1));
-    return r;
-  }
-  std::string r(pad, ' ');
-  r.append(id);
-  return r;
-}
-
 }  // namespace
 
 std::string LogFunctionText(int32_t functionID) {
@@ -151,11 +136,31 @@ std::string LogColumnCaption(int column) {
   throw EKrnError(Format("Unknown column flag %s", {LogColumnName(column)}));
 }
 
-std::string ExpandPatientID(std::string_view id) {
-  return Expand(id, 30);
+void ExpandIDTo(std::string& out, std::string_view id, size_t width) {
+  id = id.substr(0, std::min<size_t>(id.size(), 255));
+  const size_t n = id.size();
+  const size_t pad = width > n ? width - n : 0;
+  out.clear();
+  if (n > 1 && id[0] == 'v' && id[1] >= '0' && id[1] <= '9') {
+    out += 'v';
+    out.append(pad, ' ');
+    out.append(id.substr(1));
+    return;
+  }
+  out.append(pad, ' ');
+  out.append(id);
 }
+
+std::string ExpandPatientID(std::string_view id) {
+  std::string r;
+  ExpandIDTo(r, id, kPatientIDWidth);
+  return r;
+}
+
 std::string ExpandImageID(std::string_view id) {
-  return Expand(id, 20);
+  std::string r;
+  ExpandIDTo(r, id, kImageIDWidth);
+  return r;
 }
 
 std::string CompactID(std::string_view id) {

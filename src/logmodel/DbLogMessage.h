@@ -82,4 +82,8 @@ std::string LogColumnCaption(int column);
 
 std::string ExpandPatientID(std::string_view id);
 std::string ExpandImageID(std::string_view id);
+// The same into a buffer that is reused (readers expand an identifier per line).
+void ExpandIDTo(std::string& out, std::string_view id, size_t width);
+inline constexpr size_t kPatientIDWidth = 30;
+inline constexpr size_t kImageIDWidth = 20;
 std::string CompactID(std::string_view id);
