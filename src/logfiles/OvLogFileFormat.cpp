@@ -316,13 +316,16 @@ std::string WriteMessageLine(const TDbLogMessage& m, std::vector<std::string>& p
 
 namespace {
 
-inline bool IsQuote(char c) { return c == '\'' || c == '"'; }
+inline bool IsQuote(char c) {
+  return c == '\'' || c == '"';
+}
 
 // Position of c in line from pos on, or npos.
 inline size_t FindChar(std::string_view line, char c, size_t pos, size_t end) {
   if (pos >= end) return std::string_view::npos;
   const void* p = std::memchr(line.data() + pos, c, end - pos);
-  return p ? static_cast<size_t>(static_cast<const char*>(p) - line.data()) : std::string_view::npos;
+  return p ? static_cast<size_t>(static_cast<const char*>(p) - line.data())
+           : std::string_view::npos;
 }
 
 // End of a quoted run opening at pos, or pos when the quote is never closed.

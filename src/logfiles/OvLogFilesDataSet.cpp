@@ -83,7 +83,12 @@ int32_t TOvLogFilesDataSet::QueryInterface(const TGUID& iid, void** obj) {
 }
 
 bool TOvLogFilesDataSet::Eof() {
-  return exhausted_ || fileIndex_ >= index_.Count();
+  if (exhausted_) return true;
+  // Within the files already counted the answer cannot change; the index is asked again
+  // (which may rescan the folder) once the walk reaches its known end.
+  if (fileIndex_ < knownCount_) return false;
+  knownCount_ = index_.Count();
+  return fileIndex_ >= knownCount_;
 }
 
 void TOvLogFilesDataSet::ReadInto(TObject* target) {
@@ -114,6 +119,7 @@ bool TOvLogFilesDataSet::FileIsUsable(const TOvLogFileInfo& info) const {
 }
 
 void TOvLogFilesDataSet::MoveToUsableFile() {
+  knownCount_ = 0;  // each new file asks the index once
   while (!Eof()) {
     const TOvLogFileInfo& info = *index_.Items(fileIndex_);
     if (FileIsUsable(info)) {

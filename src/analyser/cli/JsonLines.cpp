@@ -212,8 +212,15 @@ void AppendJsonString(std::string& out, std::string_view s) {
     s = fixed;
   }
   out += '"';
-  for (char c : s) {
-    switch (c) {
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n) {
+    // Copy the run that needs no escape in one piece.
+    size_t j = i;
+    while (j < n && static_cast<unsigned char>(s[j]) >= 0x20 && s[j] != '"' && s[j] != '\\') ++j;
+    out.append(s.data() + i, j - i);
+    if (j == n) break;
+    switch (char c = s[j]) {
       case '"':
         out += "\\\"";
         break;
@@ -229,15 +236,13 @@ void AppendJsonString(std::string& out, std::string_view s) {
       case '\t':
         out += "\\t";
         break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
-          out += buf;
-        } else {
-          out += c;
-        }
+      default: {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
+        out += buf;
+      }
     }
+    i = j + 1;
   }
   out += '"';
 }
