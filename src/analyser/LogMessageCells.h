@@ -1,11 +1,9 @@
 #pragma once
 // What the message list shows and how it orders: the text of every cell, the comparison of two
-// records for a column, the sort that follows that comparison fast enough for a million rows,
-// and the text filter's test of one record.
+// records for a column, and the text filter's test of one record.
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/KrnDateUtils.h"
 #include "logmodel/DbLogMessage.h"
@@ -24,11 +22,10 @@ std::string LogCellText(const TDbLogMessage& m, int tag, bool patientLinkMode,
 int CompareLogMessages(const TDbLogMessage& a, const TDbLogMessage& b, int tag,
                        bool patientLinkMode);
 
-// Sorts rows stably in the order CompareLogMessages gives (reversed when descending), with
-// keys computed once per row instead of per comparison. Time stamps are taken to the nearest
-// millisecond, see the implementation.
-void SortLogMessages(std::vector<TDbLogMessage*>& rows, int tag, bool patientLinkMode,
-                     bool descending);
+// The field of a column that shows and compares as plain text (Text, User, Computer...);
+// nullptr for the other columns.
+using TLogTextField = TSharedText TDbLogMessage::*;
+TLogTextField LogColumnTextField(int tag);
 
 // Whether the text filter selects `m`: filterFolded (the filter text passed through FoldCase
 // once by the caller) occurs, ignoring case, in ProcID as an unsigned decimal, ComputerName,

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "analyser/LogMessageCells.h"
+#include "analyser/LogMessageSort.h"
 #include "core/KrnClasses.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"

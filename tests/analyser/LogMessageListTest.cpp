@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -191,7 +192,8 @@ TEST_F(LogMessageList, EndUpdateSortsStablyAndNotifiesOnce) {
 }
 
 // The sort works on keys computed once per row; it must give exactly the order of a plain
-// stable sort with the comparison.
+// stable sort with the comparison. The second round spreads numbers and time stamps so widely
+// that the keys no longer fit into one 64-bit number.
 TEST_F(LogMessageList, FastSortEqualsStableSortWithComparison) {
   std::mt19937 rng(20240305);
   auto pick = [&](const std::vector<const char*>& pool) {
@@ -203,51 +205,59 @@ TEST_F(LogMessageList, FastSortEqualsStableSortWithComparison) {
   const std::vector<const char*> texts = {
       "", "a", "ab", "B", "smith", "Smith", "\xC3\xA9", "z", "M\xC3\xBCller", "smith "};
   const std::vector<uint32_t> procs = {0, 1, 17, 1700, 4294967295u, 2147483648u};
-  for (int i = 0; i < 3000; ++i) {
-    auto m = std::make_unique<TDbLogMessage>();
-    m->FunctionID = number(-2, 28);
-    m->ClinicID = number(-2, 3);
-    m->PatID = pick(ids);
-    m->PatLink = pick(ids);
-    m->ImgID = pick(ids);
-    m->ImgVNum = number(0, 3) == 0 ? number(-2, 3) : 0;
-    m->Text = pick(texts);
-    m->Parameters = pick(texts);
-    m->LogResult = static_cast<uint8_t>(number(0, 2));
-    m->ErrorText = pick(texts);
-    m->Version = pick(texts);
-    m->Source = number(-3, 3);
-    m->UserName = pick(texts);
-    m->LinkUser = pick(texts);
-    m->ComputerName = pick(texts);
-    m->ClientName = pick(texts);
-    m->LocationName = pick(texts);
-    m->ProcID = procs[static_cast<size_t>(number(0, 5))];
-    // Whole milliseconds 2 ms apart, some 0.4 ms off: equal within a millisecond, or apart.
-    m->TimeStamp = kDay + (2.0 * number(0, 60) + (number(0, 3) == 0 ? 0.4 : 0.0)) * kMs;
-    records.push_back(std::move(m));
-  }
-  std::vector<TDbLogMessage*> loaded;
-  for (auto& r : records) loaded.push_back(r.get());
+  const int32_t kMin = INT32_MIN, kMax = INT32_MAX;
 
-  for (int tag = 0; tag <= kLogColumnCount; ++tag) {  // kLogColumnCount: an unknown tag
-    for (bool link : {false, true}) {
-      if (link && tag != lcPatID) continue;
-      for (bool descending : {false, true}) {
-        TLogMessageList list;
-        list.SetPatientLinkMode(link);
-        list.AddColumn(tag, "column", 50);
-        list.HeaderClick(0, TMouseButton::mbLeft);
-        if (descending) list.HeaderClick(0, TMouseButton::mbLeft);
-        Fill(list);
+  for (bool wide : {false, true}) {
+    records.clear();
+    for (int i = 0; i < 3000; ++i) {
+      auto m = std::make_unique<TDbLogMessage>();
+      bool extreme = wide && number(0, 9) == 0;
+      m->FunctionID = extreme ? (number(0, 1) ? kMin : kMax) : number(-2, 28);
+      m->ClinicID = extreme ? kMin : number(-2, 3);
+      m->PatID = pick(ids);
+      m->PatLink = pick(ids);
+      m->ImgID = pick(ids);
+      m->ImgVNum = number(0, 3) == 0 ? (extreme ? kMax : number(-2, 3)) : 0;
+      m->Text = pick(texts);
+      m->Parameters = pick(texts);
+      m->LogResult = static_cast<uint8_t>(number(0, 2));
+      m->ErrorText = pick(texts);
+      m->Version = pick(texts);
+      m->Source = extreme ? kMax : number(-3, 3);
+      m->UserName = pick(texts);
+      m->LinkUser = pick(texts);
+      m->ComputerName = pick(texts);
+      m->ClientName = pick(texts);
+      m->LocationName = pick(texts);
+      m->ProcID = procs[static_cast<size_t>(number(0, 5))];
+      // Whole milliseconds 2 ms apart, some 0.4 ms off: equal within a millisecond, or apart.
+      m->TimeStamp = kDay + (2.0 * number(0, 60) + (number(0, 3) == 0 ? 0.4 : 0.0)) * kMs;
+      if (extreme && number(0, 1)) m->TimeStamp = number(0, 1) ? 0 : -700000;
+      records.push_back(std::move(m));
+    }
+    std::vector<TDbLogMessage*> loaded;
+    for (auto& r : records) loaded.push_back(r.get());
 
-        std::vector<TDbLogMessage*> expected = loaded;
-        std::stable_sort(expected.begin(), expected.end(), [&](auto* a, auto* b) {
-          int r = CompareLogMessages(*a, *b, tag, link);
-          return descending ? r > 0 : r < 0;
-        });
-        EXPECT_EQ(Order(list), expected)
-            << "tag " << tag << (link ? " link" : "") << (descending ? " descending" : "");
+    for (int tag = 0; tag <= kLogColumnCount; ++tag) {  // kLogColumnCount: an unknown tag
+      for (bool link : {false, true}) {
+        if (link && tag != lcPatID) continue;
+        for (bool descending : {false, true}) {
+          TLogMessageList list;
+          list.SetPatientLinkMode(link);
+          list.AddColumn(tag, "column", 50);
+          list.HeaderClick(0, TMouseButton::mbLeft);
+          if (descending) list.HeaderClick(0, TMouseButton::mbLeft);
+          Fill(list);
+
+          std::vector<TDbLogMessage*> expected = loaded;
+          std::stable_sort(expected.begin(), expected.end(), [&](auto* a, auto* b) {
+            int r = CompareLogMessages(*a, *b, tag, link);
+            return descending ? r > 0 : r < 0;
+          });
+          EXPECT_EQ(Order(list), expected)
+              << "tag " << tag << (link ? " link" : "") << (descending ? " descending" : "")
+              << (wide ? " wide" : "");
+        }
       }
     }
   }
