@@ -5,7 +5,8 @@
 // The records look like a folder load: thirty computers, twenty users, patients 1..20000 (some
 // versioned) held in expanded form as the log-file reader keeps them, time stamps on whole
 // milliseconds rising with duplicates, and the rows in load order (file by file, so by computer,
-// each in time order).
+// each in time order). Names of few values share their text buffers, as a reader shares a
+// repeated value's; identifiers and parameters have a buffer each.
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,13 @@ namespace {
 
 constexpr size_t kRows = 1000000;
 
+// clang-format off
+constexpr const char* kUsers[] = {
+    "smith", "jones", "meyer", "jansen", "rossi", "dupont", "nowak", "hansen", "berg", "fischer",
+    "wagner", "keller", "baker", "turner", "M\xC3\xBCller", "j\xC3\xB8rgensen",
+    "n\xC3\xBA\xC3\xB1" "ez", "Schr\xC3\xB6" "der", "lef\xC3\xA8vre", "gro\xC3\x9F"};
+// clang-format on
+
 struct TCorpus {
   std::vector<std::unique_ptr<TDbLogMessage>> records;
   std::vector<TDbLogMessage*> loadOrder;
@@ -38,30 +46,7 @@ const TCorpus& Corpus() {
     auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
     std::vector<TSharedText> computers, users;
     for (int i = 1; i <= 30; ++i) computers.emplace_back(Format("WS%.2d", {i}));
-    for (const char* u : {"smith",
-                          "jones",
-                          "meyer",
-                          "jansen",
-                          "rossi",
-                          "dupont",
-                          "nowak",
-                          "hansen",
-                          "berg",
-                          "fischer",
-                          "wagner",
-                          "keller",
-                          "baker",
-                          "turner",
-                          "M\xC3\xBCller",
-                          "j\xC3\xB8rgensen",
-                          "n\xC3\xBA\xC3\xB1"
-                          "ez",
-                          "Schr\xC3\xB6"
-                          "der",
-                          "lef\xC3\xA8vre",
-                          "gro\xC3\x9F"}) {
-      users.emplace_back(u);
-    }
+    for (const char* u : kUsers) users.emplace_back(u);
     const TSharedText versions[] = {"7.2.1.1830", "7.2.2.1902", "7.3.0.2011"};
     const TSharedText clients[] = {"", "", "", "Orvanta Viewer", "Orvanta Capture"};
     const int functions[] = {23, 24, 7, 8, 9, 17, 18, 20, 21, 4, 12};
