@@ -1,0 +1,169 @@
+// The message list with a million rows: sorting by a column and the text-filter rebuild.
+//
+//   bench_list [--benchmark_filter=Sort]
+//
+// The records look like a folder load: thirty computers, twenty users, patients 1..20000 (some
+// versioned) held in expanded form as the log-file reader keeps them, time stamps on whole
+// milliseconds rising with duplicates, and the rows in load order (file by file, so by computer,
+// each in time order). Names of few values share their text buffers, as a reader shares a
+// repeated value's; identifiers and parameters have a buffer each.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analyser/LogMessageCells.h"
+#include "analyser/LogMessageList.h"
+#include "analyser/LogMessageSort.h"
+#include "core/KrnDateUtils.h"
+#include "core/KrnFormat.h"
+#include "core/KrnText.h"
+
+namespace {
+
+constexpr size_t kRows = 1000000;
+
+// clang-format off
+constexpr const char* kUsers[] = {
+    "smith", "jones", "meyer", "jansen", "rossi", "dupont", "nowak", "hansen", "berg", "fischer",
+    "wagner", "keller", "baker", "turner", "M\xC3\xBCller", "j\xC3\xB8rgensen",
+    "n\xC3\xBA\xC3\xB1" "ez", "Schr\xC3\xB6" "der", "lef\xC3\xA8vre", "gro\xC3\x9F"};
+// clang-format on
+
+struct TCorpus {
+  std::vector<std::unique_ptr<TDbLogMessage>> records;
+  std::vector<TDbLogMessage*> loadOrder;
+};
+
+const TCorpus& Corpus() {
+  static const TCorpus corpus = [] {
+    TCorpus c;
+    std::mt19937 rng(1);
+    auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    std::vector<TSharedText> computers, users;
+    for (int i = 1; i <= 30; ++i) computers.emplace_back(Format("WS%.2d", {i}));
+    for (const char* u : kUsers) users.emplace_back(u);
+    const TSharedText versions[] = {"7.2.1.1830", "7.2.2.1902", "7.3.0.2011"};
+    const TSharedText clients[] = {"", "", "", "Orvanta Viewer", "Orvanta Capture"};
+    const int functions[] = {23, 24, 7, 8, 9, 17, 18, 20, 21, 4, 12};
+
+    // Time stamps first, each with its computer; then the records are created in load order,
+    // as the workspace creates them while it reads, so memory order is load order too.
+    struct TEvent {
+      size_t computer;
+      int64_t ms;
+    };
+    std::vector<TEvent> events(kRows);
+    int64_t ms = 0;
+    for (TEvent& e : events) {
+      ms += static_cast<int64_t>(below(4)) * 700;  // a quarter of the stamps repeat
+      e = {below(computers.size()), ms};
+    }
+    // A folder load delivers file by file: grouped by computer, in time order within.
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TEvent& a, const TEvent& b) { return a.computer < b.computer; });
+
+    const TDateTime start = EncodeDate(2020, 1, 1);
+    c.records.reserve(kRows);
+    for (size_t i = 0; i < kRows; ++i) {
+      auto m = std::make_unique<TDbLogMessage>();
+      m->ComputerName = computers[events[i].computer];
+      m->UserName = users[below(users.size())];
+      m->Version = versions[below(3)];
+      m->ClientName = clients[below(5)];
+      m->FunctionID = functions[below(std::size(functions))];
+      m->ClinicID = 1;
+      size_t patient = 1 + below(20000);
+      m->PatID =
+          ExpandPatientID(below(10) == 0 ? Format("v%u", {patient}) : std::to_string(patient));
+      m->ImgID = ExpandImageID(std::to_string(below(100000)));
+      m->Parameters = Format("Image=IMG%.7u", {i});
+      m->ProcID = static_cast<uint32_t>(1000 + below(60000));
+      m->TimeStamp = start + static_cast<double>(events[i].ms) / 86400000.0;
+      c.loadOrder.push_back(m.get());
+      c.records.push_back(std::move(m));
+    }
+    return c;
+  }();
+  return corpus;
+}
+
+void SortBy(benchmark::State& state, int tag) {
+  const TCorpus& c = Corpus();
+  std::vector<TDbLogMessage*> rows;
+  for (auto _ : state) {
+    state.PauseTiming();
+    rows = c.loadOrder;
+    state.ResumeTiming();
+    SortLogMessages(rows, tag, false, false);
+    benchmark::DoNotOptimize(rows.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRows));
+}
+
+void BM_SortByTime(benchmark::State& state) {
+  SortBy(state, lcTimeStamp);
+}
+void BM_SortByUser(benchmark::State& state) {
+  SortBy(state, lcUserName);
+}
+void BM_SortByPatient(benchmark::State& state) {
+  SortBy(state, lcPatID);
+}
+void BM_SortByImage(benchmark::State& state) {
+  SortBy(state, lcImgID);
+}
+// Every row its own text: the most distinct values a column can have.
+void BM_SortByParameters(benchmark::State& state) {
+  SortBy(state, lcParameters);
+}
+
+// What the workspace's filter rebuild does: every record through the filter into the list.
+// "Jansen" selects one user in twenty, about 5 % of the rows.
+void BM_TextFilterRebuild(benchmark::State& state) {
+  const TCorpus& c = Corpus();
+  TLogMessageList list;
+  list.AddColumn(lcTimeStamp, "Time", 120);
+  const std::string filter = FoldCase("Jansen");
+  for (auto _ : state) {
+    list.BeginUpdate();
+    list.Clear();
+    for (TDbLogMessage* m : c.loadOrder)
+      if (MatchesTextFilter(*m, filter, false)) list.AddRow(m);
+    list.EndUpdate();
+  }
+  state.counters["rows"] = list.RowCount();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRows));
+}
+
+// The rebuild after a load: no filter, every row, sorted by time when the update ends.
+void BM_RebuildAllSortedByTime(benchmark::State& state) {
+  const TCorpus& c = Corpus();
+  TLogMessageList list;
+  list.AddColumn(lcTimeStamp, "Time", 120);
+  list.HeaderClick(0, TMouseButton::mbLeft);
+  for (auto _ : state) {
+    list.BeginUpdate();
+    list.Clear();
+    for (TDbLogMessage* m : c.loadOrder)
+      if (MatchesTextFilter(*m, "", false)) list.AddRow(m);
+    list.EndUpdate();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRows));
+}
+
+}  // namespace
+
+BENCHMARK(BM_SortByTime)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByUser)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByPatient)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByParameters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextFilterRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildAllSortedByTime)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,129 @@
+#include "analyser/LogMessageList.h"
+
+#include <utility>
+
+#include "analyser/LogMessageCells.h"
+#include "analyser/LogMessageSort.h"
+#include "core/KrnClasses.h"
+#include "core/KrnDateUtils.h"
+#include "core/KrnError.h"
+
+void TLogMessageList::SetPatientLinkMode(bool on) {
+  if (patientLinkMode_ == on) return;
+  patientLinkMode_ = on;
+  // The Patient cells now show another field; the order stays until the next sort.
+  RowsChanged();
+}
+
+// ---------------------------------------------------------------- columns
+
+int TLogMessageList::AddColumn(int tag, std::string caption, int width) {
+  columns_.push_back({tag, std::move(caption), width});
+  ColumnsChanged();
+  return ColumnCount() - 1;
+}
+
+void TLogMessageList::ClearColumns() {
+  columns_.clear();
+  sortColumn_ = NoColumn;
+  ColumnsChanged();
+}
+
+const TLogMessageList::TColumn& TLogMessageList::CheckedColumn(int column) const {
+  if (column < 0 || column >= ColumnCount()) RaiseListIndexError(column);
+  return columns_[static_cast<size_t>(column)];
+}
+
+int TLogMessageList::ColumnTag(int column) const {
+  return CheckedColumn(column).Tag;
+}
+
+const std::string& TLogMessageList::ColumnCaption(int column) const {
+  return CheckedColumn(column).Caption;
+}
+
+int TLogMessageList::ColumnWidth(int column) const {
+  return CheckedColumn(column).Width;
+}
+
+void TLogMessageList::SetColumnWidth(int column, int width) {
+  CheckedColumn(column);
+  columns_[static_cast<size_t>(column)].Width = width;
+}
+
+// ---------------------------------------------------------------- rows
+
+void TLogMessageList::BeginUpdate() {
+  ++updateCount_;
+}
+
+void TLogMessageList::EndUpdate() {
+  if (updateCount_ == 0) return;
+  if (--updateCount_ > 0) return;
+  SortRows();
+  bool columnsChanged = std::exchange(columnsChangedInUpdate_, false);
+  if (observer_) {
+    if (columnsChanged) observer_->ColumnsReset();
+    observer_->RowsReset();
+  }
+}
+
+void TLogMessageList::Clear() {
+  rows_.clear();
+  RowsChanged();
+}
+
+void TLogMessageList::AddRow(TDbLogMessage* message) {
+  if (message == nullptr) RaiseError(SInvalidPointer);
+  rows_.push_back(message);
+  RowsChanged();
+}
+
+TDbLogMessage* TLogMessageList::Row(int row) const {
+  if (row < 0 || row >= RowCount()) RaiseListIndexError(row);
+  return rows_[static_cast<size_t>(row)];
+}
+
+std::string TLogMessageList::CellText(int row, int column) const {
+  const TDbLogMessage& m = *Row(row);
+  int tag = column >= 0 && column < ColumnCount() ? columns_[static_cast<size_t>(column)].Tag
+                                                  : kNoLogColumn;
+  return LogCellText(m, tag, patientLinkMode_, RegionalSettings());
+}
+
+// ---------------------------------------------------------------- sorting
+
+void TLogMessageList::HeaderClick(int column, TMouseButton button) {
+  if (button != TMouseButton::mbLeft) return;
+  if (column < 0 || column >= ColumnCount()) return;
+  if (sortColumn_ == NoColumn || column != sortColumn_) {
+    sortColumn_ = column;
+    sortDirection_ = TSortDirection::sdAscending;
+  } else {
+    sortDirection_ = sortDirection_ == TSortDirection::sdAscending ? TSortDirection::sdDescending
+                                                                   : TSortDirection::sdAscending;
+  }
+  // Inside an update the rows are sorted when it ends.
+  if (!Updating()) SortRows();
+  if (observer_) observer_->SortChanged();
+}
+
+void TLogMessageList::SortRows() {
+  if (sortColumn_ == NoColumn) return;
+  SortLogMessages(rows_, columns_[static_cast<size_t>(sortColumn_)].Tag, patientLinkMode_,
+                  sortDirection_ == TSortDirection::sdDescending);
+}
+
+// ---------------------------------------------------------------- notifications
+
+void TLogMessageList::RowsChanged() {
+  if (!Updating() && observer_) observer_->RowsReset();
+}
+
+void TLogMessageList::ColumnsChanged() {
+  if (Updating()) {
+    columnsChangedInUpdate_ = true;
+  } else if (observer_) {
+    observer_->ColumnsReset();
+  }
+}
