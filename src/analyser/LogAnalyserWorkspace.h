@@ -1,0 +1,85 @@
+#pragma once
+// The logic behind the main window: connects the selected database, loads the messages of a
+// time range, cancels, filters the list by text, exports, and keeps the settings.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analyser/DbCfgModel.h"
+#include "analyser/LogAnalyserSettings.h"
+#include "analyser/LogAnalyserWindow.h"
+#include "analyser/LogMessageList.h"
+#include "core/KrnDateTime.h"
+#include "logmodel/DbLogMessage.h"
+#include "logmodel/OvDbConnection.h"
+#include "logmodel/V3DbLogConnection.h"
+
+class TSettingsObjectFactory;
+
+// Where the analyser keeps its two settings files.
+struct TAnalyserFiles {
+  std::string ExeFolder;
+  std::string SettingsFileName;
+  std::string DbCfgFileName;
+  // Next to the executable when that folder is writable, else in the user's configuration
+  // folder ($XDG_CONFIG_HOME or ~/.config, sub-folder "orvanta-log-analyser").
+  static TAnalyserFiles ForExecutable(const std::string& exePath);
+  // Both files in folder (ovlog --config).
+  static TAnalyserFiles InFolder(const std::string& folder, const std::string& exeName);
+};
+
+class TLogAnalyserWorkspace {
+ public:
+  TLogAnalyserWorkspace(ILogAnalyserWindow& window, ITimer& filterTimer,
+                        const TAnalyserFiles& files, TSettingsObjectFactory* logFilesFactory);
+  ~TLogAnalyserWorkspace();
+  TLogAnalyserWorkspace(const TLogAnalyserWorkspace&) = delete;
+  TLogAnalyserWorkspace& operator=(const TLogAnalyserWorkspace&) = delete;
+
+  void Connect();
+  void Disconnect();
+  void DatabaseSelectionChanged() { Disconnect(); }
+  void Load();
+  void RequestCancel() { CancelRequested = true; }
+  void ApplyTextFilter();
+  void TextFilterChanged();
+  // Writes every loaded message into a new "OvLogs_" folder; returns that folder, or an empty
+  // text when the user cancelled the choice of the root.
+  std::string Export();
+
+  void LoadSettings();
+  void SaveSettings();
+  void ApplyColumns();
+  void StoreColumnWidths();
+  void DiscoverDefaultDatabase();
+
+  // 0 for an empty or unreadable text; else the text read in the regional date-time forms.
+  static TDateTime ParseDateTimeText(const std::string& text);
+
+  TDbCfgModel& Selector() { return selector_; }
+  TLogMessageList& List() { return list_; }
+  const std::vector<std::unique_ptr<TDbLogMessage>>& Messages() const { return messages_; }
+  TLogAnalyserSettings& Settings() { return settings_; }
+  const TAnalyserFiles& Files() const { return files_; }
+  TOvDbConnection* Connection() const { return connection_.get(); }
+  IV3DbLogConnection* LogConnection() const { return logConnection_.get(); }
+  bool PatientLinkMode() const { return patientLinkMode_; }
+
+  bool CancelRequested = false;
+
+ private:
+  void ClearMessages();
+
+  ILogAnalyserWindow& window_;
+  ITimer& timer_;
+  TAnalyserFiles files_;
+  TSettingsObjectFactory* logFilesFactory_;
+  TDbCfgModel selector_;
+  TLogMessageList list_;
+  TLogAnalyserSettings settings_;
+  std::unique_ptr<TOvDbConnection> connection_;
+  TIntf<IV3DbLogConnection> logConnection_;
+  std::vector<std::unique_ptr<TDbLogMessage>> messages_;
+  bool patientLinkMode_ = false;
+};

@@ -1,0 +1,375 @@
+#include "analyser/LogAnalyserWorkspace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "analyser/OvDatabaseKinds.h"
+#include "core/KrnApp.h"
+#include "core/KrnDateUtils.h"
+#include "core/KrnError.h"
+#include "core/KrnFormat.h"
+#include "logfiles/OvLogFilesConnection.h"
+#include "settings/KrnClasses.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TFakeLang : public TKrnLangIntf {
+ public:
+  std::string GetText(int) override { return {}; }
+  uint32_t GetLanguageID() override { return 0x409; }
+};
+
+class TFakeWindow : public ILogAnalyserWindow {
+ public:
+  std::vector<std::string> status;
+  bool cancelEnabled = false, exportEnabled = false;
+  std::string from, to, max = "10000", filter;
+  std::function<void()> onEvents;
+  std::function<void()> onFilterChanged;
+  std::string exportRoot;
+  bool cancelExport = false;
+  std::string offeredStart = "(none)";
+  std::vector<std::string> shown;
+  std::vector<bool> cancelStates;
+
+  void SetStatusText(const std::string& t) override { status.push_back(t); }
+  void SetCancelEnabled(bool on) override {
+    cancelEnabled = on;
+    cancelStates.push_back(on);
+  }
+  void SetExportEnabled(bool on) override { exportEnabled = on; }
+  void ProcessPendingEvents() override {
+    if (onEvents) onEvents();
+  }
+  std::string FromText() override { return from; }
+  std::string ToText() override { return to; }
+  std::string MaxCountText() override { return max; }
+  std::string FilterText() override { return filter; }
+  void SetFilterText(const std::string& t) override {
+    bool changed = t != filter;
+    filter = t;
+    if (changed && onFilterChanged) onFilterChanged();
+  }
+  bool ChooseExportRoot(const std::string& start, std::string& root) override {
+    offeredStart = start;
+    root = exportRoot;
+    return !cancelExport;
+  }
+  void ShowFolder(const std::string& folder) override { shown.push_back(folder); }
+};
+
+class TFakeTimer : public ITimer {
+ public:
+  int started = 0, interval = 0;
+  bool active = false;
+  void Start(int ms) override {
+    ++started;
+    interval = ms;
+    active = true;
+  }
+  void Stop() override { active = false; }
+  bool Active() const override { return active; }
+  void Fire() {
+    if (active && OnTimer) OnTimer();
+  }
+};
+
+TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  return EncodeDate(y, mo, d) + EncodeTime(h, mi, s, 0);
+}
+
+class Workspace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetRegionalSettings(TFormatSettings::Iso());
+    SetMessageDialogHook(
+        [this](const std::string& t, TMsgDlgType, uint32_t, int) { dialogs.push_back(t); });
+    registry.AddDependency("TKrnLangIntf", lang.get(), false);
+    logFiles = RegisterDatabaseKinds(registry);
+    fs::create_directories(dir.path() / "cfg");
+    fs::create_directories(dir.path() / "logs");
+    files = TAnalyserFiles::InFolder(dir / "cfg", "LogAnalyser");
+    ws = std::make_unique<TLogAnalyserWorkspace>(window, timer, files, logFiles);
+    window.onFilterChanged = [this] { ws->TextFilterChanged(); };
+    ws->Selector().SetFactoryList(&registry);
+  }
+  void TearDown() override { SetMessageDialogHook(nullptr); }
+
+  // Selects the log-files kind on the logs folder, as a user would in the selector.
+  void SelectLogFolder(const std::string& folder) {
+    ws->Selector().SetFactory(logFiles);
+    ws->Selector().Storage().WriteString("LogFiles", "LogFilesRoot", folder);
+    ws->Selector().SettingsEdited();
+  }
+  // A logs folder file with n messages; every third has no function, text or error.
+  void WriteMessages(const std::string& name, int n, int everyEmpty = 3) {
+    std::string content = "Log file created: 2020-02-01\r\n";
+    for (int i = 0; i < n; ++i) {
+      TDateTime t = At(2020, 2, 1) + i / 86400.0;
+      std::string ts = FormatDateTime("yyyy-mm-dd hh:nn:ss", t);
+      if (everyEmpty && i % everyEmpty == 2)
+        content += "TS=" + ts + "\tVS=6.5\r\n";
+      else
+        content += "TS=" + ts + "\tCN=WS07\tUN=" + (i % 2 ? "Smith" : "jones") +
+                   "\tPI=" + std::to_string(1000 + i) + "\tOP=APPSTART\tTX=n" + std::to_string(i) +
+                   "\r\n";
+    }
+    dir.Write("logs/" + name, content);
+  }
+
+  std::unique_ptr<TFakeLang> lang = std::make_unique<TFakeLang>();
+  TSettingsObjectFactoryList registry{"Orvanta Database"};
+  TSettingsObjectFactory* logFiles = nullptr;
+  TempDir dir;
+  TAnalyserFiles files;
+  TFakeWindow window;
+  TFakeTimer timer;
+  std::unique_ptr<TLogAnalyserWorkspace> ws;
+  std::vector<std::string> dialogs;
+};
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+}  // namespace
+
+TEST_F(Workspace, LoadKeepsMessagesThatSaySomethingAndReportsProgress) {
+  WriteMessages("a.log", 300);
+  SelectLogFolder(dir / "logs");
+  std::vector<bool> cancelDuringWalk;
+  window.onEvents = [&] { cancelDuringWalk.push_back(window.cancelEnabled); };
+  ws->Load();
+  EXPECT_EQ(window.status,
+            (std::vector<std::string>{"Loading...", "Loaded 100 items", "Loaded 200 items",
+                                      "Loaded 300 items", "Loaded 300 items"}));
+  EXPECT_EQ(ws->Messages().size(), 200u);
+  EXPECT_EQ(ws->List().RowCount(), 200);
+  EXPECT_EQ(cancelDuringWalk, (std::vector<bool>{true, true, true}));
+  EXPECT_FALSE(window.cancelEnabled);
+  EXPECT_TRUE(window.exportEnabled);
+}
+
+TEST_F(Workspace, CancelIsSeenAtTheNextHundredthRecord) {
+  WriteMessages("a.log", 1000, 0);
+  SelectLogFolder(dir / "logs");
+  int calls = 0;
+  window.onEvents = [&] {
+    if (++calls == 2) ws->RequestCancel();
+  };
+  ws->Load();
+  EXPECT_EQ(window.status.back(), "Loaded 200 items");
+  EXPECT_EQ(ws->Messages().size(), 200u);
+  EXPECT_EQ(ws->List().RowCount(), 0);  // the view stays empty after a cancel
+  EXPECT_TRUE(window.exportEnabled);
+  EXPECT_FALSE(window.cancelEnabled);
+  window.SetFilterText("x");
+  window.SetFilterText("");
+  timer.Fire();
+  EXPECT_EQ(ws->List().RowCount(), 200);
+}
+
+TEST_F(Workspace, TimeRangeAndMaximumCountFromTheEdits) {
+  WriteMessages("a.log", 300, 0);
+  SelectLogFolder(dir / "logs");
+  window.max = "abc";
+  window.from = "not a date";
+  ws->Load();
+  EXPECT_EQ(ws->Messages().size(), 300u);
+  window.max = "50";
+  window.from = "2020-02-01 00:01:00";
+  window.to = "2020-02-01 00:02:00";
+  ws->Load();
+  EXPECT_EQ(ws->Messages().size(), 50u);
+  EXPECT_EQ(ws->Messages().front()->Text, "n60");
+  window.max = "1000";
+  ws->Load();
+  EXPECT_EQ(ws->Messages().size(), 60u);
+  EXPECT_EQ(TLogAnalyserWorkspace::ParseDateTimeText(""), 0);
+  EXPECT_EQ(TLogAnalyserWorkspace::ParseDateTimeText("31-31-2020"), 0);
+}
+
+TEST_F(Workspace, TextFilterWaitsForTheTimerAndLooksAtSixFields) {
+  WriteMessages("a.log", 30, 0);
+  SelectLogFolder(dir / "logs");
+  ws->Load();
+  ASSERT_EQ(ws->List().RowCount(), 30);
+  window.SetFilterText("SMITH");
+  EXPECT_EQ(timer.interval, 1500);
+  EXPECT_TRUE(timer.Active());
+  EXPECT_EQ(ws->List().RowCount(), 30);  // nothing until the timer fires
+  window.SetFilterText("smith");
+  EXPECT_EQ(timer.started, 2);  // restarted by every change
+  timer.Fire();
+  EXPECT_FALSE(timer.Active());
+  EXPECT_EQ(ws->List().RowCount(), 15);
+  window.SetFilterText("1017");  // a process number
+  timer.Fire();
+  EXPECT_EQ(ws->List().RowCount(), 1);
+  window.SetFilterText("n17");  // only in the text: not a filter field
+  timer.Fire();
+  EXPECT_EQ(ws->List().RowCount(), 0);
+}
+
+TEST_F(Workspace, ConnectReusesTheOpenConnectionAndDropsItOnASelectionChange) {
+  WriteMessages("a.log", 10, 0);
+  SelectLogFolder(dir / "logs");
+  ws->Load();
+  TOvDbConnection* first = ws->Connection();
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(ws->Selector().Modified());
+  ws->Load();
+  EXPECT_EQ(ws->Connection(), first);
+  ws->Selector().SetFactory(registry.FindByTypeID("Ov3Firebird"));
+  EXPECT_EQ(ws->Connection(), nullptr);
+  EXPECT_TRUE(ws->Messages().empty());
+  EXPECT_EQ(ws->List().RowCount(), 0);
+}
+
+TEST_F(Workspace, ConnectFailuresLeaveNothingBehind) {
+  EXPECT_EQ(ErrorOf([&] { ws->Connect(); }), "No database selected");
+  ws->Settings().TypeID = "Xyz";
+  EXPECT_EQ(ErrorOf([&] { ws->Connect(); }), "Unknown database type: Xyz");
+
+  SelectLogFolder(dir / "missing");
+  EXPECT_EQ(ErrorOf([&] { ws->Load(); }), "Logs path does not exist: " + (dir / "missing"));
+  EXPECT_EQ(ws->Connection(), nullptr);
+  EXPECT_EQ(ws->LogConnection(), nullptr);
+  EXPECT_EQ(window.status.back(), "Logs path does not exist: " + (dir / "missing"));
+  EXPECT_FALSE(window.cancelEnabled);
+}
+
+TEST_F(Workspace, ConnectSavesAModifiedSelectionFirst) {
+  SelectLogFolder(dir / "logs");
+  ASSERT_TRUE(ws->Selector().Modified());
+  ws->Connect();
+  TIntf<ISettingsStorage> dbCfg =
+      KrnNewIntf<ISettingsStorage, TIniFileStorage>(files.DbCfgFileName, false, false);
+  EXPECT_EQ(dbCfg->ReadString("LogFiles", "LogFilesRoot", ""), dir / "logs");
+  TIntf<ISettingsStorage> own =
+      KrnNewIntf<ISettingsStorage, TIniFileStorage>(files.SettingsFileName, false, false);
+  EXPECT_EQ(own->ReadString("DB", "TypeID", ""), "OvLogFiles");
+  EXPECT_FALSE(ws->Selector().Modified());
+}
+
+TEST_F(Workspace, ExportWritesEveryLoadedMessageInTimeOrder) {
+  // Two files whose messages interleave in time.
+  std::string a = "Log file created: x\r\n", b = a;
+  for (int i = 0; i < 125; ++i) {
+    a += "TS=" + FormatDateTime("yyyy-mm-dd hh:nn:ss", At(2020, 3, 1) + (2 * i) / 86400.0) +
+         "\tCN=WS07\tOP=APPSTART\tUN=smith\r\n";
+    b += "TS=" + FormatDateTime("yyyy-mm-dd hh:nn:ss", At(2020, 3, 1) + (2 * i + 1) / 86400.0) +
+         "\tCN=WS07\tOP=APPSTOP\tUN=jones\r\n";
+  }
+  dir.Write("logs/a.log", a);
+  dir.Write("logs/b.log", b);
+  SelectLogFolder(dir / "logs");
+  ws->Load();
+  window.SetFilterText("smith");
+  timer.Fire();
+  ASSERT_EQ(ws->List().RowCount(), 125);
+  window.status.clear();
+  window.exportRoot = dir / "out";
+  std::string folder = ws->Export();
+  EXPECT_EQ(window.status,
+            (std::vector<std::string>{"Processed 0 items", "Processed 100 items",
+                                      "Processed 200 items", "Processed 250 items"}));
+  EXPECT_EQ(folder.rfind(dir / "out/OvLogs_", 0), 0u) << folder;
+  EXPECT_EQ(fs::path(folder).filename().string().find_first_of(":/"), std::string::npos);
+  EXPECT_EQ(window.shown, std::vector<std::string>{folder});
+  EXPECT_EQ(ws->Settings().LastExportDir, dir / "out");
+
+  // Hidden rows too, one file (one computer), lines in time order.
+  std::vector<fs::path> out{fs::directory_iterator(folder), fs::directory_iterator()};
+  ASSERT_EQ(out.size(), 1u);
+  std::ifstream in(out[0]);
+  std::string line, previous;
+  int lines = 0;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    ++lines;
+    EXPECT_LE(previous, line.substr(0, 22));
+    previous = line.substr(0, 22);
+  }
+  EXPECT_EQ(lines, 250);
+}
+
+TEST_F(Workspace, ExportFailuresAndCancel) {
+  SelectLogFolder(dir / "logs");
+  EXPECT_EQ(ErrorOf([&] { ws->Export(); }), "No log messages loaded.");
+  WriteMessages("a.log", 5, 0);
+  ws->Load();
+  ws->Settings().LastExportDir = dir / "gone";
+  window.cancelExport = true;
+  EXPECT_EQ(ws->Export(), "");
+  EXPECT_EQ(window.offeredStart, "");  // a root that no longer exists is not offered
+  EXPECT_EQ(ws->Settings().LastExportDir, dir / "gone");
+  window.cancelExport = false;
+  dir.Write("afile", "x");
+  window.exportRoot = dir / "afile";
+  std::string err = ErrorOf([&] { ws->Export(); });
+  EXPECT_EQ(err.rfind("Could not create folder: " + (dir / "afile") + "/OvLogs_", 0), 0u) << err;
+  EXPECT_TRUE(window.shown.empty());
+}
+
+TEST_F(Workspace, SettingsFileLayout) {
+  ws->LoadSettings();
+  ws->ApplyColumns();
+  ASSERT_EQ(ws->List().ColumnCount(), 7);
+  EXPECT_EQ(ws->List().ColumnCaption(0), "Action");
+  EXPECT_EQ(ws->List().ColumnWidth(6), 150);
+  ws->List().SetColumnWidth(1, 99);
+  ws->Settings().LastExportDir = "/exports";
+  ws->SaveSettings();
+  std::string text = dir.Read("cfg/LogAnalyser.ini");
+  EXPECT_EQ(
+      text,
+      "[DB]\nTypeID=\n\n[general]\nLastExportDir=/exports\nVisibleColumns=20511\n\n[columnwidths]\n"
+      "lcFunctionID=150\nlcClinicID=99\nlcPatID=70\nlcImgID=70\nlcText=70\nlcParameters="
+      "70\nlcLogResult=70\n"
+      "lcErrorText=70\nlcVersion=70\nlcSource=70\nlcUserName=70\nlcLinkUser=70\nlcComputerName="
+      "100\n"
+      "lcClientName=70\nlcTimeStamp=150\nlcProcID=70\nlcLocationName=70\n");
+  dir.Write("cfg/LogAnalyser.ini", "[general]\nVisibleColumns=16384\n");
+  ws->LoadSettings();
+  ws->ApplyColumns();
+  ASSERT_EQ(ws->List().ColumnCount(), 1);
+  EXPECT_EQ(ws->List().ColumnCaption(0), "Time");
+}
+
+TEST_F(Workspace, DiscoversTheSuitesSqlServerDatabase) {
+  fs::create_directories(dir.path() / "suite/server/Config");
+  dir.Write("suite/Orvanta.exe", "");
+  dir.Write("suite/Orvanta.ini", "[DBase]\nDbServerFolder=" + (dir / "suite/server/") + "\n");
+  dir.Write("suite/server/Config/StorageEngine.ini",
+            "[DBase]\nDentistDbType=ov3dbsqlserver\n[SqlServerDac]\nDataSource="
+            "db01\nInitialCatalog=Imaging\n");
+  setenv("ORVANTA_SUITE_PROGRAM", (dir / "suite/Orvanta.exe").c_str(), 1);
+  ws->LoadSettings();
+  unsetenv("ORVANTA_SUITE_PROGRAM");
+  EXPECT_EQ(ws->Settings().TypeID, "Ov3DbSqlServer");
+  EXPECT_EQ(ws->Selector().Factory(), registry.FindByTypeID("Ov3DbSqlServer"));
+  EXPECT_EQ(dir.Read("cfg/DbCfg.ini"), dir.Read("suite/server/Config/StorageEngine.ini"));
+
+  // Another kind, or no suite: nothing proposed.
+  fs::remove(dir.path() / "cfg/DbCfg.ini");
+  ws->Settings().TypeID.clear();
+  dir.Write("suite/server/Config/StorageEngine.ini", "[DBase]\nDentistDbType=Ov3Firebird\n");
+  setenv("ORVANTA_SUITE_PROGRAM", (dir / "suite/Orvanta.exe").c_str(), 1);
+  ws->DiscoverDefaultDatabase();
+  unsetenv("ORVANTA_SUITE_PROGRAM");
+  EXPECT_EQ(ws->Settings().TypeID, "");
+  EXPECT_FALSE(fs::exists(dir.path() / "cfg/DbCfg.ini"));
+}
