@@ -133,7 +133,7 @@ void TLogAnalyserWorkspace::Connect() {
     RaiseError("Unknown database type: " + settings_.TypeID);
   }
   try {
-    TIntf<ISettingsStorage> store = IniStore(files_.DbCfgFileName);
+    TIntf<ISettingsStorage> store = DbCfgStore ? DbCfgStore() : IniStore(files_.DbCfgFileName);
     std::unique_ptr<TObjectSettingsObject> obj = factory->CreateObjectFromStorage(*store);
     connection_.reset(CheckedCast<TOvDbConnection>(obj.get()));
     obj.release();
@@ -178,6 +178,7 @@ void TLogAnalyserWorkspace::Load() {
   if (!CancelRequested) {
     filters.AddNew<TCreatedDateTimeFilter>(ParseDateTimeText(window_.FromText()),
                                            ParseDateTimeText(window_.ToText()));
+    if (AddSelectionFilters) AddSelectionFilters(filters);
     int maxCount;
     if (!TryStrToInt(window_.MaxCountText(), maxCount)) maxCount = 10000;
     TIntf<IV3DbDataSet> rs = logConnection_->SelectMessages(&filters, maxCount);

@@ -2,6 +2,7 @@
 // The logic behind the main window: connects the selected database, loads the messages of a
 // time range, cancels, filters the list by text, exports, and keeps the settings.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "logmodel/V3DbLogConnection.h"
 
 class TSettingsObjectFactory;
+
+// The window program's file name; its settings file is named after it.
+inline constexpr const char* kAnalyserProgramName = "orvanta-log-analyser";
 
 // Where the analyser keeps its two settings files.
 struct TAnalyserFiles {
@@ -67,6 +71,11 @@ class TLogAnalyserWorkspace {
   bool PatientLinkMode() const { return patientLinkMode_; }
 
   bool CancelRequested = false;
+  // Where Connect reads the database configuration: a fresh store on DbCfg.ini unless set
+  // (the command line hands in its own store).
+  std::function<TIntf<ISettingsStorage>()> DbCfgStore;
+  // Further selection filters after the time filter (the command line's --user and others).
+  std::function<void(TDbSelectFilters&)> AddSelectionFilters;
 
  private:
   void ClearMessages();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -41,6 +42,11 @@ std::vector<ListedFile> ListLogFiles(const std::string& root) {
     out.push_back({name, ns, static_cast<int64_t>(st.st_size)});
   }
   closedir(dir);
+  // In name order, as an NTFS folder lists them, so that every query visits files in the same
+  // order.
+  std::sort(out.begin(), out.end(), [](const ListedFile& a, const ListedFile& b) {
+    return CompareText(a.name, b.name) < 0;
+  });
   return out;
 }
 

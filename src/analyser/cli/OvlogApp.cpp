@@ -2,13 +2,17 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <optional>
 
+#include "analyser/LogAnalyserWorkspace.h"
+#include "analyser/OvDatabaseKinds.h"
 #include "analyser/cli/JsonLines.h"
+#include "analyser/cli/OvlogOutput.h"
 #include "core/KrnApp.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
@@ -16,7 +20,6 @@
 #include "core/KrnText.h"
 #include "core/KrnUtils.h"
 #include "logfiles/OvLogFilesConnection.h"
-#include "logfiles/OvLogFilesConnectionSettings.h"
 #include "logmodel/OrvantaBasicCore.h"
 #include "settings/KrnClasses.h"
 
@@ -26,25 +29,36 @@ constexpr const char* kUsage =
     "usage: ovlog COMMAND [options]\n"
     "\n"
     "Commands:\n"
-    "  query SOURCE [options]     load messages and print them\n"
-    "  write --folder PATH        insert JSON Lines messages from standard input\n"
-    "      [--caption TEXT] [--pattern PATTERN]\n"
-    "  index --folder PATH        print the folder index of a log folder\n"
+    "  query SOURCE [options]          load messages and print them\n"
+    "  export SOURCE [options] --into ROOT\n"
+    "                                  load, then write the messages into a new OvLogs_ folder\n"
+    "  write --folder PATH [--caption TEXT] [--pattern PATTERN]\n"
+    "                                  insert JSON Lines messages from standard input\n"
+    "  index --folder PATH             print the folder index of a log folder\n"
+    "  kinds                           list the registered database kinds\n"
     "\n"
     "Sources:\n"
-    "  --folder PATH              a log-files folder\n"
+    "  --folder PATH                   a log-files folder\n"
+    "  --config DIR                    the analyser's own settings files in DIR\n"
+    "  --db-config FILE --type TYPEID  a DbCfg.ini-style file and a database kind\n"
     "\n"
     "Query options:\n"
-    "  --from TEXT, --to TEXT     time range (empty or unreadable: open end)\n"
-    "  --max N                    maximum count (default 10000)\n"
+    "  --from TEXT, --to TEXT          time range (empty or unreadable: open end)\n"
+    "  --max N                         maximum count (default 10000)\n"
+    "  --filter TEXT                   the live text filter of the window\n"
     "  --computer NAME, --user NAME, --client NAME, --function ID, --patient CLINIC:ID\n"
-    "  --raw                      print the result set as delivered\n"
-    "  --format json              JSON Lines, all twenty record fields\n"
-    "  --verbose                  diagnostic lines on standard error\n";
+    "  --columns LIST                  column names, such as lcTimeStamp,lcUserName\n"
+    "  --sort COLUMN[:asc|:desc]       sort as a header click would\n"
+    "  --format table|tsv|csv|json     output form (table on a terminal, else tsv)\n"
+    "  --raw                           the result set as delivered: no keep rule, filter or sort\n"
+    "  --regional                      the system's regional date and time forms\n"
+    "  --verbose                       diagnostic lines on standard error\n";
 
 struct TUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+std::atomic<bool> gInterrupted{false};
 
 // Options in "--name value" and "--flag" form.
 class TArgs {
@@ -70,7 +84,7 @@ class TArgs {
   }
   void AllowOnly(const std::vector<std::string>& names) const {
     for (const auto& [k, v] : values_) {
-      bool ok = false;
+      bool ok = k == "--verbose" || k == "--regional";
       for (const auto& n : names) ok = ok || n == k;
       if (!ok) throw TUsageError("unknown option: " + k);
     }
@@ -79,6 +93,11 @@ class TArgs {
  private:
   std::map<std::string, std::string> values_;
 };
+
+const std::vector<std::string> kSourceOptions = {"--folder", "--config", "--db-config", "--type"};
+const std::vector<std::string> kQueryOptions = {
+    "--from",     "--to",      "--max",     "--filter", "--computer", "--user", "--client",
+    "--function", "--patient", "--columns", "--sort",   "--format",   "--raw"};
 
 // Diagnostic and application-log lines on standard error (--verbose).
 class TStderrLog : public TKrnInterfacedObject, public IApplicationLog {
@@ -97,6 +116,52 @@ class TStderrLog : public TKrnInterfacedObject, public IApplicationLog {
 
  private:
   std::ostream& err_;
+};
+
+// The window of the command line: edits filled from the options, progress on a terminal.
+class TCliWindow : public ILogAnalyserWindow {
+ public:
+  explicit TCliWindow(std::ostream& err, bool progress) : err_(err), progress_(progress) {}
+  ~TCliWindow() override {
+    if (progressShown_) err_ << '\n';
+  }
+
+  void SetStatusText(const std::string& text) override {
+    if (!progress_ || text.rfind("Loaded ", 0) != 0) return;
+    err_ << '\r' << text << std::flush;
+    progressShown_ = true;
+  }
+  void SetCancelEnabled(bool) override {}
+  void SetExportEnabled(bool) override {}
+  void ProcessPendingEvents() override {
+    if (gInterrupted && OnInterrupt) OnInterrupt();
+  }
+  std::string FromText() override { return From; }
+  std::string ToText() override { return To; }
+  std::string MaxCountText() override { return Max; }
+  std::string FilterText() override { return Filter; }
+  void SetFilterText(const std::string& text) override { Filter = text; }
+  bool ChooseExportRoot(const std::string&, std::string& root) override {
+    root = ExportRoot;
+    return true;
+  }
+  void ShowFolder(const std::string&) override {}
+
+  std::string From, To, Max = "10000", Filter, ExportRoot;
+  std::function<void()> OnInterrupt;
+
+ private:
+  std::ostream& err_;
+  bool progress_;
+  bool progressShown_ = false;
+};
+
+// The filter runs at once here: there is nobody typing.
+class TNoTimer : public ITimer {
+ public:
+  void Start(int) override {}
+  void Stop() override {}
+  bool Active() const override { return false; }
 };
 
 // The program's cores, language manager and database kinds, as the window sets them up.
@@ -118,7 +183,7 @@ class TOvlogHost {
     SetApplicationCore(appCore_.get());
     basicCore_ = std::make_unique<TOrvantaBasicCore>(&lang, TIntf<IInterface>());
     SetBasicCore(basicCore_.get());
-    logFilesFactory_ = RegisterLogFilesKind(basicCore_->Factories());
+    logFilesFactory_ = RegisterDatabaseKinds(basicCore_->Factories());
   }
   ~TOvlogHost() {
     SetBasicCore(nullptr);
@@ -126,20 +191,28 @@ class TOvlogHost {
     SetMessageDialogHook(nullptr);
   }
 
+  TSettingsObjectFactoryList& Registry() { return basicCore_->Factories(); }
+  TSettingsObjectFactory* LogFilesFactory() const { return logFilesFactory_; }
+
   // A log-files connection on folder, activated.
   std::unique_ptr<TOvLogFilesConnection> OpenFolder(const std::string& folder,
                                                     const std::string& caption = {},
                                                     const std::string& pattern = {}) {
-    TMemStorage* store = KrnNew<TMemStorage>();
-    TIntf<ISettingsStorage> storage(store);
-    storage->WriteString("LogFiles", "LogFilesRoot", folder);
+    TIntf<ISettingsStorage> storage = FolderStore(folder);
     storage->WriteString("LogFiles", "CaptionLabel", caption);
     storage->WriteString("LogFiles", "FnFormat", pattern);
     std::unique_ptr<TObjectSettingsObject> obj =
         logFilesFactory_->CreateObjectFromStorage(*storage);
-    std::unique_ptr<TOvLogFilesConnection> conn(CheckedCast<TOvLogFilesConnection>(obj.release()));
+    std::unique_ptr<TOvLogFilesConnection> conn(CheckedCast<TOvLogFilesConnection>(obj.get()));
+    obj.release();
     conn->Activate(true);
     return conn;
+  }
+
+  static TIntf<ISettingsStorage> FolderStore(const std::string& folder) {
+    TIntf<ISettingsStorage> storage = KrnNewIntf<ISettingsStorage, TMemStorage>();
+    storage->WriteString("LogFiles", "LogFilesRoot", folder);
+    return storage;
   }
 
  private:
@@ -152,8 +225,17 @@ std::string IndexTime(TDateTime t) {
   return t == 0 ? std::string() : FormatDateTime("yyyy-mm-dd hh:nn:ss", t);
 }
 
+int CmdKinds(TOvlogHost& host, const TArgs& a, std::ostream& out) {
+  a.AllowOnly({});
+  std::vector<std::pair<std::string, TSettingsObjectFactory*>> captions;
+  host.Registry().GetCaptions(captions);
+  for (const auto& [caption, factory] : captions)
+    out << factory->TypeID() << '\t' << caption << '\n';
+  return 0;
+}
+
 int CmdIndex(TOvlogHost& host, const TArgs& a, std::ostream& out) {
-  a.AllowOnly({"--folder", "--verbose"});
+  a.AllowOnly({"--folder"});
   if (!a.Has("--folder")) throw TUsageError("index needs --folder PATH");
   auto conn = host.OpenFolder(a.Get("--folder"));
   TOvLogFilesIndex& index = conn->Index();
@@ -167,7 +249,7 @@ int CmdIndex(TOvlogHost& host, const TArgs& a, std::ostream& out) {
 }
 
 int CmdWrite(TOvlogHost& host, const TArgs& a, std::istream& in) {
-  a.AllowOnly({"--folder", "--caption", "--pattern", "--verbose"});
+  a.AllowOnly({"--folder", "--caption", "--pattern"});
   if (!a.Has("--folder")) throw TUsageError("write needs --folder PATH");
   auto conn = host.OpenFolder(a.Get("--folder"), a.Get("--caption"), a.Get("--pattern"));
   std::string line;
@@ -180,18 +262,16 @@ int CmdWrite(TOvlogHost& host, const TArgs& a, std::istream& in) {
   return 0;
 }
 
-// Date-time texts as the window's edits read them, and the ISO forms.
-TDateTime ParseTimeOption(const std::string& text) {
-  if (Trim(text).empty()) return 0;
+// A --from/--to text as the window's edit would hold it: the regional form when the text is
+// only readable in one of the ISO forms.
+std::string EditText(const std::string& text) {
   TDateTime t = 0;
-  if (TryStrToDateTime(text, t, RegionalSettings())) return t;
-  if (TryStrToDateTime(text, t, TFormatSettings::Iso())) return t;
-  return 0;
+  if (text.empty() || TryStrToDateTime(text, t, RegionalSettings())) return text;
+  if (TryStrToDateTime(text, t, TFormatSettings::Iso())) return DateTimeToStr(t);
+  return text;
 }
 
-void AddQueryFilters(const TArgs& a, TDbSelectFilters& filters) {
-  filters.AddNew<TCreatedDateTimeFilter>(ParseTimeOption(a.Get("--from")),
-                                         ParseTimeOption(a.Get("--to")));
+void AddSelectionFilters(const TArgs& a, TDbSelectFilters& filters) {
   if (a.Has("--computer")) filters.AddNew<TComputerNameFilter>(a.Get("--computer"));
   if (a.Has("--user")) filters.AddNew<TUserNameFilter>(a.Get("--user"));
   if (a.Has("--client")) filters.AddNew<TClientNameFilter>(a.Get("--client"));
@@ -210,52 +290,161 @@ void AddQueryFilters(const TArgs& a, TDbSelectFilters& filters) {
   }
 }
 
-int32_t MaxCountOption(const TArgs& a) {
-  int v;
-  return TryStrToInt(a.Get("--max", "10000"), v) ? v : 10000;
+TOutputFormat FormatOption(const TArgs& a, bool terminal) {
+  std::string f = a.Get("--format", terminal ? "table" : "tsv");
+  if (f == "table") return TOutputFormat::Table;
+  if (f == "tsv") return TOutputFormat::Tsv;
+  if (f == "csv") return TOutputFormat::Csv;
+  if (f == "json") return TOutputFormat::Json;
+  throw TUsageError("unknown format: " + f);
 }
 
-// Buffered standard output for large results.
-class TOutBuffer {
- public:
-  explicit TOutBuffer(std::ostream& out) : out_(out) { buf_.reserve(kFlushAt + 4096); }
-  ~TOutBuffer() { Flush(); }
-  std::string& buf() { return buf_; }
-  void MaybeFlush() {
-    if (buf_.size() >= kFlushAt) Flush();
+int ColumnOption(const std::string& name) {
+  auto c = LogColumnFromName(name);
+  if (!c) throw TUsageError("unknown column: " + name);
+  return *c;
+}
+
+std::vector<int> ColumnsOption(const TArgs& a) {
+  std::vector<int> tags;
+  if (!a.Has("--columns")) {
+    for (int c = 0; c < kLogColumnCount; ++c)
+      if ((kDefaultVisibleColumns >> c) & 1) tags.push_back(c);
+    return tags;
   }
-  void Flush() {
-    out_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
-    buf_.clear();
+  std::string list = a.Get("--columns");
+  size_t start = 0;
+  for (;;) {
+    size_t comma = list.find(',', start);
+    std::string name(
+        Trim(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+    if (!name.empty()) tags.push_back(ColumnOption(name));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return tags;
+}
+
+// The workspace with its window, set up for one source.
+struct TSession {
+  TSession(TOvlogHost& host, const TArgs& a, std::ostream& err)
+      : window(err, isatty(STDERR_FILENO) == 1),
+        files(FilesOf(a)),
+        ws(window, timer, files, host.LogFilesFactory()) {
+    ws.Selector().SetFactoryList(&host.Registry());
+    window.OnInterrupt = [this] { ws.RequestCancel(); };
+    if (a.Has("--folder")) {
+      std::string folder = a.Get("--folder");
+      ws.DbCfgStore = [folder] { return TOvlogHost::FolderStore(folder); };
+      ws.Selector().LoadFromStorage(OvLogFilesTypeID, *TOvlogHost::FolderStore(folder));
+      ws.Settings().TypeID = OvLogFilesTypeID;
+    } else if (a.Has("--db-config")) {
+      if (!a.Has("--type")) throw TUsageError("--db-config needs --type TYPEID");
+      std::string file = a.Get("--db-config");
+      ws.DbCfgStore = [file] {
+        return KrnNewIntf<ISettingsStorage, TIniFileStorage>(file, false, false);
+      };
+      ws.Selector().LoadFromStorage(a.Get("--type"), *ws.DbCfgStore());
+      ws.Settings().TypeID = a.Get("--type");
+    } else if (a.Has("--config")) {
+      ws.LoadSettings();
+    } else {
+      throw TUsageError("a source is needed: --folder, --config or --db-config");
+    }
+    window.From = EditText(a.Get("--from"));
+    window.To = EditText(a.Get("--to"));
+    window.Max = a.Get("--max", "10000");
+    ws.AddSelectionFilters = [&a](TDbSelectFilters& f) { AddSelectionFilters(a, f); };
   }
 
- private:
-  static constexpr size_t kFlushAt = 1 << 20;
-  std::ostream& out_;
-  std::string buf_;
+  static TAnalyserFiles FilesOf(const TArgs& a) {
+    if (a.Has("--config")) return TAnalyserFiles::InFolder(a.Get("--config"), kAnalyserProgramName);
+    return TAnalyserFiles{};
+  }
+
+  // The load, the text filter and the sort, as the window runs them.
+  void LoadAndShow(const TArgs& a, const std::vector<int>& tags) {
+    ws.Load();
+    window.Filter = a.Get("--filter");
+    TLogMessageList& list = ws.List();
+    list.ClearColumns();
+    for (int t : tags) list.AddColumn(t, LogColumnCaption(t), DefaultColumnWidth(t));
+    ws.ApplyTextFilter();
+    if (!a.Has("--sort")) return;
+    std::string sort = a.Get("--sort");
+    bool desc = false;
+    size_t colon = sort.find(':');
+    if (colon != std::string::npos) {
+      std::string dir = sort.substr(colon + 1);
+      if (dir != "asc" && dir != "desc") throw TUsageError("--sort takes :asc or :desc");
+      desc = dir == "desc";
+      sort.resize(colon);
+    }
+    int tag = ColumnOption(sort);
+    int column = -1;
+    for (int i = 0; i < list.ColumnCount(); ++i)
+      if (list.ColumnTag(i) == tag) column = i;
+    if (column < 0) column = list.AddColumn(tag, LogColumnCaption(tag), DefaultColumnWidth(tag));
+    list.HeaderClick(column, TMouseButton::mbLeft);
+    if (desc) list.HeaderClick(column, TMouseButton::mbLeft);
+  }
+
+  TCliWindow window;
+  TNoTimer timer;
+  TAnalyserFiles files;
+  TLogAnalyserWorkspace ws;
 };
 
-int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out) {
-  a.AllowOnly({"--folder", "--from", "--to", "--max", "--computer", "--user", "--client",
-               "--function", "--patient", "--raw", "--format", "--verbose"});
-  if (!a.Has("--folder")) throw TUsageError("query needs a source: --folder PATH");
-  if (!a.Has("--raw")) throw TUsageError("query without --raw is not available yet");
-  if (a.Get("--format", "json") != "json")
-    throw TUsageError("query --raw supports --format json only");
-  auto conn = host.OpenFolder(a.Get("--folder"));
-  TDbSelectFilters filters;
-  AddQueryFilters(a, filters);
-  TIntf<IV3DbLogConnection> log = conn->GetInterface<IV3DbLogConnection>();
-  TIntf<IV3DbDataSet> rs = log->SelectMessages(&filters, MaxCountOption(a));
-  TOutBuffer buffer(out);
-  TDbLogMessage m;
-  while (rs && !rs->Eof()) {
-    rs->ReadInto(&m);
-    AppendMessageJson(buffer.buf(), m);
-    buffer.buf() += '\n';
-    buffer.MaybeFlush();
-    rs->Next();
+TOutputColumns OutputColumns(const std::vector<int>& tags) {
+  TOutputColumns c;
+  c.Tags = tags;
+  for (int t : tags) c.Captions.push_back(LogColumnCaption(t));
+  return c;
+}
+
+int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> allowed = kSourceOptions;
+  allowed.insert(allowed.end(), kQueryOptions.begin(), kQueryOptions.end());
+  a.AllowOnly(allowed);
+  const std::vector<int> tags = ColumnsOption(a);
+  const TOutputFormat format = FormatOption(a, isatty(STDOUT_FILENO) == 1);
+  TSession s(host, a, err);
+  if (a.Has("--raw")) {
+    s.ws.Connect();
+    TDbSelectFilters filters;
+    filters.AddNew<TCreatedDateTimeFilter>(TLogAnalyserWorkspace::ParseDateTimeText(s.window.From),
+                                           TLogAnalyserWorkspace::ParseDateTimeText(s.window.To));
+    AddSelectionFilters(a, filters);
+    int maxCount;
+    if (!TryStrToInt(s.window.Max, maxCount)) maxCount = 10000;
+    TIntf<IV3DbDataSet> rs = s.ws.LogConnection()->SelectMessages(&filters, maxCount);
+    TRowWriter writer(out, format, OutputColumns(tags), s.ws.PatientLinkMode());
+    TDbLogMessage m;
+    while (rs && !rs->Eof()) {
+      rs->ReadInto(&m);
+      writer.Write(m);
+      rs->Next();
+    }
+    writer.Finish();
+    return 0;
   }
+  s.LoadAndShow(a, tags);
+  TRowWriter writer(out, format, OutputColumns(tags), s.ws.PatientLinkMode());
+  for (const TDbLogMessage* m : s.ws.List().Rows()) writer.Write(*m);
+  writer.Finish();
+  return 0;
+}
+
+int CmdExport(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> allowed = kSourceOptions;
+  allowed.insert(allowed.end(), kQueryOptions.begin(), kQueryOptions.end());
+  allowed.push_back("--into");
+  a.AllowOnly(allowed);
+  if (!a.Has("--into")) throw TUsageError("export needs --into ROOT");
+  TSession s(host, a, err);
+  s.window.ExportRoot = a.Get("--into");
+  s.LoadAndShow(a, ColumnsOption(a));
+  out << s.ws.Export() << '\n';
   return 0;
 }
 
@@ -273,15 +462,24 @@ int RunOvlog(const std::vector<std::string>& args, std::istream& in, std::ostrea
     return 0;
   }
   try {
-    TArgs a(args, 2, {"--raw", "--verbose"});
-    SetRegionalSettings(TFormatSettings::Iso());
-    if (cmd != "index" && cmd != "write" && cmd != "query")
+    TArgs a(args, 2, {"--raw", "--verbose", "--regional"});
+    if (cmd != "index" && cmd != "write" && cmd != "query" && cmd != "export" && cmd != "kinds")
       throw TUsageError("unknown command: " + cmd);
+    SetRegionalSettings(a.Has("--regional") ? TFormatSettings::FromSystemLocale()
+                                            : TFormatSettings::Iso());
+    gInterrupted = false;
+    auto previous = std::signal(SIGINT, [](int) { gInterrupted = true; });
+    struct Restore {
+      decltype(previous) p;
+      ~Restore() { std::signal(SIGINT, p); }
+    } restore{previous};
     TOvlogHost host(err, a.Has("--verbose"));
     try {
+      if (cmd == "kinds") return CmdKinds(host, a, out);
       if (cmd == "index") return CmdIndex(host, a, out);
       if (cmd == "write") return CmdWrite(host, a, in);
-      return CmdQuery(host, a, out);
+      if (cmd == "export") return CmdExport(host, a, out, err);
+      return CmdQuery(host, a, out, err);
     } catch (const TUsageError&) {
       throw;
     } catch (const std::exception& e) {
