@@ -3,9 +3,9 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <cstdint>
 
 std::string UpperCase(std::string_view s) {
   std::string r(s);
@@ -54,7 +54,9 @@ std::string_view TrimRight(std::string_view s) {
   return s.substr(0, n);
 }
 
-std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+std::string_view Trim(std::string_view s) {
+  return TrimRight(TrimLeft(s));
+}
 
 bool IsAscii(std::string_view s) {
   // Eight bytes at a time: a line of a log file is mostly ASCII.
@@ -115,20 +117,25 @@ constexpr uint16_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+}  // namespace
+
 void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
     out += static_cast<char>(0xC0 | (cp >> 6));
     out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
+  } else if (cp < 0x10000) {
     out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
-
-}  // namespace
 
 std::string Win1252ToUtf8(std::string_view s) {
   std::string out;
@@ -159,10 +166,10 @@ std::string FoldCase(std::string_view s) {
   if (IsAscii(s)) return LowerCase(s);
   std::string src = IsValidUtf8(s) ? std::string(s) : Win1252ToUtf8(s);
   utf8proc_uint8_t* out = nullptr;
-  utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(src.data()),
-                                    static_cast<utf8proc_ssize_t>(src.size()), &out,
-                                    static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD |
-                                                                   UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+  utf8proc_ssize_t n = utf8proc_map(
+      reinterpret_cast<const utf8proc_uint8_t*>(src.data()),
+      static_cast<utf8proc_ssize_t>(src.size()), &out,
+      static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_COMPOSE | UTF8PROC_STABLE));
   if (n < 0) return LowerCase(src);
   std::string r(reinterpret_cast<char*>(out), static_cast<size_t>(n));
   std::free(out);

@@ -2,11 +2,16 @@
 // Text helpers: ASCII case rules for names and keys, UTF-8 checks, Windows-1252 decoding
 // of lines written by Windows workstations, and Unicode case folding for the text filter.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+inline char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);
@@ -24,6 +29,8 @@ std::string_view TrimRight(std::string_view s);
 
 bool IsAscii(std::string_view s);
 bool IsValidUtf8(std::string_view s);
+// Appends one code point in UTF-8.
+void AppendUtf8(std::string& out, uint32_t codePoint);
 std::string Win1252ToUtf8(std::string_view s);
 // A line read from a log file: kept when it is valid UTF-8, decoded from Windows-1252 otherwise.
 std::string DecodeLogText(std::string_view s);

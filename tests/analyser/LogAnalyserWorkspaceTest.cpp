@@ -15,16 +15,11 @@
 #include "logfiles/OvLogFilesConnection.h"
 #include "settings/KrnClasses.h"
 #include "support/TempDir.h"
+#include "support/TestDoubles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class TFakeLang : public TKrnLangIntf {
- public:
-  std::string GetText(int) override { return {}; }
-  uint32_t GetLanguageID() override { return 0x409; }
-};
 
 class TFakeWindow : public ILogAnalyserWindow {
  public:
@@ -134,15 +129,6 @@ class Workspace : public ::testing::Test {
   std::unique_ptr<TLogAnalyserWorkspace> ws;
   std::vector<std::string> dialogs;
 };
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 }  // namespace
 

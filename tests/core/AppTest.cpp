@@ -19,7 +19,8 @@ class TRecordingLog : public TKrnInterfacedObject, public IApplicationLog {
   int32_t QueryInterface(const TGUID& iid, void** obj) override {
     return QueryInterfaceOf<IApplicationLog>(this, iid, obj);
   }
-  int32_t AddLogEntry(const std::string& text, int32_t kind, int32_t category, int32_t level) override {
+  int32_t AddLogEntry(const std::string& text, int32_t kind, int32_t category,
+                      int32_t level) override {
     entries.push_back({text, kind, category, level});
     return 0;
   }

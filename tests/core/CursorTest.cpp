@@ -38,7 +38,10 @@ TEST(BusyCursor, PopOnEmptyStackDoesNothingAndHostIsReplaceable) {
   SetCursorHost(&host);
   PopCursor();
   EXPECT_EQ(host.sets, 0);
-  { TIntf<IInterface> g = BusyCursor(); EXPECT_EQ(host.c, crHourGlass); }
+  {
+    TIntf<IInterface> g = BusyCursor();
+    EXPECT_EQ(host.c, crHourGlass);
+  }
   EXPECT_EQ(host.c, crDefault);
   EXPECT_EQ(host.sets, 2);
   SetCursorHost(nullptr);

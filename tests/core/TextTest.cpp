@@ -18,10 +18,10 @@ TEST(Text, AsciiCaseRules) {
 TEST(Text, Utf8ValidityAndWindows1252Decoding) {
   EXPECT_TRUE(IsValidUtf8("plain"));
   EXPECT_TRUE(IsValidUtf8("Zo\xC3\xAB \xE6\x97\xA5\xF0\x9F\x98\x80"));
-  EXPECT_FALSE(IsValidUtf8("Zo\xEB"));              // 1252 e-diaeresis
-  EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));             // overlong
-  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));         // surrogate
-  EXPECT_FALSE(IsValidUtf8("\xE6\x97"));             // truncated
+  EXPECT_FALSE(IsValidUtf8("Zo\xEB"));        // 1252 e-diaeresis
+  EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));      // overlong
+  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // surrogate
+  EXPECT_FALSE(IsValidUtf8("\xE6\x97"));      // truncated
   EXPECT_EQ(Win1252ToUtf8("Zo\xEB \x80 \x9F"), "Zo\xC3\xAB \xE2\x82\xAC \xC5\xB8");
   EXPECT_EQ(DecodeLogText("M\xFCller"), "M\xC3\xBCller");
   EXPECT_EQ(DecodeLogText("M\xC3\xBCller"), "M\xC3\xBCller");
@@ -30,8 +30,14 @@ TEST(Text, Utf8ValidityAndWindows1252Decoding) {
 TEST(Text, UnicodeCaseInsensitiveSearch) {
   EXPECT_EQ(FoldCase("SMITH"), "smith");
   EXPECT_TRUE(ContainsFolded("Smith", FoldCase("smith")));
-  EXPECT_TRUE(ContainsFolded("M\xC3\x9C" "LLER", FoldCase("m\xC3\xBCller")));
-  EXPECT_TRUE(ContainsFolded("Stra\xC3\x9F" "e", FoldCase("STRASSE")));
+  EXPECT_TRUE(
+      ContainsFolded("M\xC3\x9C"
+                     "LLER",
+                     FoldCase("m\xC3\xBCller")));
+  EXPECT_TRUE(
+      ContainsFolded("Stra\xC3\x9F"
+                     "e",
+                     FoldCase("STRASSE")));
   EXPECT_TRUE(ContainsFolded("WS07", ""));
   EXPECT_FALSE(ContainsFolded("Smyth", FoldCase("smith")));
   EXPECT_FALSE(ContainsFolded("ab", FoldCase("abc")));

@@ -10,7 +10,8 @@ namespace {
 class UtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetMessageDialogHook([this](const std::string& t, TMsgDlgType, uint32_t, int) { reports.push_back(t); });
+    SetMessageDialogHook(
+        [this](const std::string& t, TMsgDlgType, uint32_t, int) { reports.push_back(t); });
   }
   void TearDown() override { SetMessageDialogHook(nullptr); }
   std::vector<std::string> reports;
@@ -65,9 +66,11 @@ TEST_F(UtilsTest, WindowsIntegerText) {
     const char* text;
     bool ok;
     int value;
-  } cases[] = {{"12", true, 12},     {"  -7", true, -7},   {"0x1F", true, 31}, {"$ff", true, 255},
-               {"X10", true, 16},    {"12abc", false, 0},  {"", false, 0},     {"2147483648", false, 0},
-               {"-2147483648", true, -2147483647 - 1},     {"0xFFFFFFFF", true, -1}, {"1 ", false, 0}};
+  } cases[] = {
+      {"12", true, 12},         {"  -7", true, -7},       {"0x1F", true, 31},
+      {"$ff", true, 255},       {"X10", true, 16},        {"12abc", false, 0},
+      {"", false, 0},           {"2147483648", false, 0}, {"-2147483648", true, -2147483647 - 1},
+      {"0xFFFFFFFF", true, -1}, {"1 ", false, 0}};
   for (const auto& c : cases) {
     int v = 0;
     EXPECT_EQ(TryStrToInt(c.text, v), c.ok) << c.text;

@@ -16,26 +16,12 @@
 #include "logfiles/OvLogFilesConnectionSettings.h"
 #include "settings/KrnClasses.h"
 #include "support/TempDir.h"
+#include "support/TestDoubles.h"
 
 namespace {
 
-class TFakeLang : public TKrnLangIntf {
- public:
-  std::string GetText(int) override { return {}; }
-  uint32_t GetLanguageID() override { return 0x409; }
-};
-
 TDateTime At(int y, int mo, int d, int h = 0) {
   return EncodeDate(y, mo, d) + EncodeTime(h, 0, 0, 0);
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 class LogFilesConnection : public ::testing::Test {

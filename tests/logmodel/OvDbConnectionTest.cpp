@@ -8,14 +8,9 @@
 #include "core/KrnError.h"
 #include "logmodel/OrvantaBasicCore.h"
 #include "logmodel/V3DbLogConnection.h"
+#include "support/TestDoubles.h"
 
 namespace {
-
-class TFakeLang : public TKrnLangIntf {
- public:
-  std::string GetText(int) override { return {}; }
-  uint32_t GetLanguageID() override { return 0x409; }
-};
 
 // A kind whose open and version check can be scripted.
 class TFakeConnection : public TOvDbConnection, public IV3DbLogConnection {
@@ -39,20 +34,6 @@ class TFakeConnection : public TOvDbConnection, public IV3DbLogConnection {
   bool open = false;
   int versionChecks = 0;
   std::string versionError;
-};
-
-class TRecordingLog : public TKrnInterfacedObject, public IApplicationLog {
- public:
-  std::vector<std::string> lines;
-  int32_t QueryInterface(const TGUID& iid, void** obj) override {
-    return QueryInterfaceOf<IApplicationLog>(this, iid, obj);
-  }
-  int32_t AddLogEntry(const std::string& text, int32_t, int32_t, int32_t) override {
-    lines.push_back(text);
-    return 0;
-  }
-  void Flush() override {}
-  void Clear() override {}
 };
 
 class OvDbConnection : public ::testing::Test {

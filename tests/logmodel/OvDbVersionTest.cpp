@@ -7,26 +7,13 @@
 #include "core/KrnApp.h"
 #include "core/KrnError.h"
 #include "core/KrnInterfacedObject.h"
+#include "support/TestDoubles.h"
 
-namespace {
-class TLines : public TKrnInterfacedObject, public IApplicationLog {
- public:
-  std::vector<std::string> lines;
-  int32_t QueryInterface(const TGUID& iid, void** obj) override {
-    return QueryInterfaceOf<IApplicationLog>(this, iid, obj);
-  }
-  int32_t AddLogEntry(const std::string& t, int32_t, int32_t, int32_t) override {
-    lines.push_back(t);
-    return 0;
-  }
-  void Flush() override {}
-  void Clear() override {}
-};
-}  // namespace
+namespace {}  // namespace
 
 TEST(DbVersion, OutcomesOfTheCheck) {
   TApplicationBaseCore core(nullptr, false);
-  auto* log = KrnNew<TLines>();
+  auto* log = KrnNew<TRecordingLog>();
   core.ApplicationLog = TIntf<IApplicationLog>(log);
   SetApplicationCore(&core);
   struct Case {
