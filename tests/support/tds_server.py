@@ -917,8 +917,6 @@ class Handler(socketserver.BaseRequestHandler):
         srv = sqlite3.connect(server.srv_path())
         row = srv.execute("select password from logins where name=?", (user,)).fetchone()
         srv.close()
-        if os.environ.get("OV_TDS_DEBUG"):
-            print("login %r %r %r" % (user, password, database), file=sys.stderr, flush=True)
         if row is None or row[0] != password:
             self.send(token_message(0xAA, 18456, 1, 14, "Login failed for user '%s'." % user)
                       + token_done(DONE_ERROR))
