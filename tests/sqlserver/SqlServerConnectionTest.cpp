@@ -230,3 +230,19 @@ TEST_F(SqlServerChecks, ConnectionTestCountsAndDataFolder) {
   EXPECT_EQ(r.DataFolder, file.substr(0, file.find_last_of('/')));
   EXPECT_FALSE(r.DataFolder.empty());
 }
+
+TEST_F(SqlServerConnect, AbandonedStatementIsCancelled) {
+  std::string db = NewDatabase();
+  Admin(db,
+        "INSERT INTO Patients VALUES('P1', 'A'); INSERT INTO Patients VALUES('P2', 'B'); "
+        "INSERT INTO Patients VALUES('P3', 'C')");
+  auto c = Open(db);
+  {
+    // Dropped after one row: the driver cancels the rest, and the server must confirm it.
+    auto q = c->NewQuery();
+    q->SQL = "select PatientID from Patients order by PatientID";
+    q->Open();
+    EXPECT_EQ(q->AsString(0), "P1");
+  }
+  EXPECT_EQ(TestConnection(*c).Patients, 3);
+}

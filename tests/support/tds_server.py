@@ -22,8 +22,6 @@ import socket
 import socketserver
 import sqlite3
 import struct
-import sys
-import threading
 
 # Packet types
 PT_BATCH, PT_RPC, PT_REPLY, PT_ATTENTION, PT_LOGIN7, PT_TRANS, PT_PRELOGIN = (
@@ -83,8 +81,6 @@ def quotename(s):
 class Server:
     def __init__(self, data_dir, sa_password):
         self.data_dir = os.path.abspath(data_dir)
-        self.lock = threading.Lock()
-        self.next_spid = 51
         srv = sqlite3.connect(self.srv_path())
         srv.executescript("""
             create table if not exists logins(name text primary key collate nocase,
@@ -107,11 +103,6 @@ class Server:
 
     def db_path(self, name):
         return os.path.join(self.data_dir, name + ".sqlite")
-
-    def spid(self):
-        with self.lock:
-            self.next_spid += 1
-            return self.next_spid
 
 
 class Session:
