@@ -1,0 +1,55 @@
+#pragma once
+// The database kind "MsSQL": the imaging suite's SQL Server database of schema version 6.0,
+// opened with a permission and a version check, serving the log interface.
+
+#include <cstdint>
+#include <string>
+
+#include "logmodel/V3DbLogConnection.h"
+#include "sqlserver/OvSqlServerDacConnectionBase.h"
+
+class TSettingsObjectFactory;
+class TSettingsObjectFactoryList;
+
+class TOv3MsSqlDacConnection : public TOvSqlServerDacConnectionBase, public IV3DbLogConnection {
+ public:
+  explicit TOv3MsSqlDacConnection(TSettingsObjectDependencies* dependencies);
+  ~TOv3MsSqlDacConnection() noexcept(false) override;
+
+  int32_t QueryInterface(const TGUID& iid, void** obj) override;
+
+  // Connecting also checks the login's permissions, and closes again when some are missing.
+  void SetActive(bool active) override;
+  void CheckDbVersion(std::string& version) override;
+  bool UsesPatientLink() override { return false; }
+  // The stored version, empty when there is none.
+  void GetDbVersion(std::string& version);
+
+  void InsertMessage(const TDbLogMessage& message) override;
+  TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount) override;
+  // Deletes the messages in [startTime, endTime); a bound of 0 is open.
+  void DeleteMessages(TDateTime startTime, TDateTime endTime) override;
+
+ private:
+  void CheckPermissions();
+};
+
+inline constexpr const char* Ov3DbSqlServerTypeID = "Ov3DbSqlServer";
+inline constexpr const char* SqlServerRequiredDbVersion = "6.0";
+
+// "MsSQL (DB version 6.0)".
+std::string SqlServerKindCaption();
+
+// Registers the kind; frameClass may be empty (the command line has no frames).
+TSettingsObjectFactory* RegisterSqlServerKind(TSettingsObjectFactoryList& list,
+                                              const TObjectSettingsFrameClass& frameClass = {});
+
+// What the connection test of the settings frame reports.
+struct TSqlServerTestResult {
+  int32_t Patients = 0;
+  int32_t Images = 0;
+  std::string DataFolder;
+};
+
+// Runs the counts and the data-file query of the connection test on an activated connection.
+TSqlServerTestResult TestConnection(TOv3MsSqlDacConnection& connection);

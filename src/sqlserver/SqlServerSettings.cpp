@@ -1,0 +1,58 @@
+#include "sqlserver/SqlServerSettings.h"
+
+#include "core/KrnApp.h"
+#include "core/KrnCipher.h"
+#include "core/KrnError.h"
+#include "core/KrnFormat.h"
+
+const char* const SqlServerDefaultCipherKey = "{5B0E7C3A-91D4-4F2B-A86E-3D17C94F0B62}";
+
+TSqlServerSettings::TSqlServerSettings(TSettingsObjectFactory* factory) : TObjectSettings(factory) {
+  Section = "SQLServer";
+  DefaultPort = 1433;
+  DefaultIntegratedSecurity = true;
+}
+
+void TSqlServerSettings::LoadFromStorage(ISettingsStorage& s) {
+  // The key comes first: the enciphered password needs it.
+  CipherKey = s.ReadString(Section, "CipherKey", SqlServerDefaultCipherKey);
+  InitialCatalog = s.ReadString(Section, "InitialCatalog", DefaultDatabase);
+  Port = s.ReadInteger(Section, "Port", DefaultPort);
+  DataSource = s.ReadString(Section, "DataSource", DefaultServer);
+  UserName = s.ReadString(Section, "UserName", DefaultUser);
+  std::string enciphered = s.ReadString(Section, "PasswordEnc", "");
+  Password.clear();
+  if (!enciphered.empty()) {
+    try {
+      Password = DecryptPassword(enciphered, CipherKey);
+    } catch (const EKrnError&) {
+      // A damaged or foreign value: the password stays empty, the rest of the record loads.
+      DiagnosticLine(Section + ": the stored password could not be deciphered", 1);
+    }
+  } else {
+    Password = s.ReadString(Section, "Password", "");
+  }
+  if (Password.empty()) Password = DefaultPassword;
+  UseIntegratedSecurity = s.ReadBool(Section, "UseIntegratedSecurity", DefaultIntegratedSecurity);
+}
+
+void TSqlServerSettings::SaveToStorage(ISettingsStorage& s) {
+  s.WriteString(Section, "InitialCatalog", InitialCatalog);
+  s.WriteInteger(Section, "Port", Port);
+  s.WriteString(Section, "DataSource", DataSource);
+  s.WriteString(Section, "UserName", UserName);
+  s.DeleteKey(Section, "Password");
+  s.WriteString(Section, "PasswordEnc", EncryptPassword(Password, CipherKey));
+  s.WriteBool(Section, "UseIntegratedSecurity", UseIntegratedSecurity);
+  if (CipherKey != SqlServerDefaultCipherKey) s.WriteString(Section, "CipherKey", CipherKey);
+}
+
+std::string TSqlServerSettings::GetSummary() {
+  if (DataSource.empty() || InitialCatalog.empty()) return {};
+  return Format("%s, %s", {DataSource, InitialCatalog});
+}
+
+TOv3MsSqlDacSettings::TOv3MsSqlDacSettings(TSettingsObjectFactory* factory)
+    : TSqlServerSettings(factory) {
+  Section = "SqlServerDac";
+}
