@@ -4,10 +4,11 @@
 #include "core/KrnFormat.h"
 #include "logfiles/OvLogFilesConnection.h"
 #include "logmodel/OvDbConnection.h"
+#include "sqlserver/Ov3MsSqlDacConnection.h"
 
 namespace {
 
-// Stand-ins for the SQL Server and Firebird kinds until their connections are built in.
+// A stand-in for the Firebird kind until its connection is built in.
 class TUnavailableSettings : public TObjectSettings {
  public:
   using TObjectSettings::TObjectSettings;
@@ -30,9 +31,7 @@ class TUnavailableConnection : public TOvDbConnection {
 
 TSettingsObjectFactory* RegisterDatabaseKinds(TSettingsObjectFactoryList& list,
                                               const TDatabaseKindFrames& frames) {
-  list.RegisterFactory("Ov3DbSqlServer", Format("MsSQL (DB version %s)", {"6.0"}),
-                       ObjectClassOf<TUnavailableConnection>(),
-                       SettingsClassOf<TUnavailableSettings>(), frames.SqlServer);
+  RegisterSqlServerKind(list, frames.SqlServer);
   list.RegisterFactory("Ov3Firebird", Format("Firebird (DB version %s)", {"1.1"}),
                        ObjectClassOf<TUnavailableConnection>(),
                        SettingsClassOf<TUnavailableSettings>(), frames.Firebird);

@@ -45,7 +45,8 @@ std::string FormatFloat(double v, char type, int precision) {
       std::snprintf(buf, sizeof buf, "%.*f", precision < 0 ? 2 : precision, v);
       break;
     case 'e':
-      std::snprintf(buf, sizeof buf, "%.*E", precision < 0 ? 15 : (precision > 0 ? precision - 1 : 0), v);
+      std::snprintf(buf, sizeof buf, "%.*E",
+                    precision < 0 ? 15 : (precision > 0 ? precision - 1 : 0), v);
       break;
     default:  // 'g'
       std::snprintf(buf, sizeof buf, "%.*G", precision < 0 ? 15 : precision, v);
@@ -54,29 +55,31 @@ std::string FormatFloat(double v, char type, int precision) {
   return buf;
 }
 
-std::string Convert(const Directive& spec, const FormatArg& a, std::string_view pattern) {
+std::string Convert(const Directive& directive, const FormatArg& a, std::string_view pattern) {
   using K = FormatArg::Kind;
-  switch (spec.type) {
+  switch (directive.type) {
     case 'd': {
       if (a.kind() == K::Float || a.kind() == K::Text) Invalid(pattern);
       bool neg = a.kind() == K::Int && a.AsInt() < 0;
       uint64_t mag = neg ? 0 - static_cast<uint64_t>(a.AsInt()) : a.AsUInt();
       std::string d = Digits(mag, 10);
-      if (spec.precision > static_cast<int>(d.size())) d.insert(0, spec.precision - d.size(), '0');
+      if (directive.precision > static_cast<int>(d.size()))
+        d.insert(0, directive.precision - d.size(), '0');
       return neg ? "-" + d : d;
     }
     case 'u':
     case 'x': {
       if (a.kind() == K::Float || a.kind() == K::Text) Invalid(pattern);
-      std::string d = Digits(AsUnsigned(a), spec.type == 'x' ? 16 : 10);
-      if (spec.precision > static_cast<int>(d.size())) d.insert(0, spec.precision - d.size(), '0');
+      std::string d = Digits(AsUnsigned(a), directive.type == 'x' ? 16 : 10);
+      if (directive.precision > static_cast<int>(d.size()))
+        d.insert(0, directive.precision - d.size(), '0');
       return d;
     }
     case 's': {
       if (a.kind() != K::Text) Invalid(pattern);
       std::string_view s = a.AsText();
-      if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < s.size())
-        s = s.substr(0, spec.precision);
+      if (directive.precision >= 0 && static_cast<size_t>(directive.precision) < s.size())
+        s = s.substr(0, directive.precision);
       return std::string(s);
     }
     case 'f':
@@ -87,7 +90,7 @@ std::string Convert(const Directive& spec, const FormatArg& a, std::string_view 
         v = a.AsFloat();
       else
         Invalid(pattern);
-      return FormatFloat(v, spec.type, spec.precision);
+      return FormatFloat(v, directive.type, directive.precision);
     }
     default:
       Invalid(pattern);
@@ -134,7 +137,7 @@ std::string Format(std::string_view pattern, std::initializer_list<FormatArg> ar
       ++i;
       continue;
     }
-    Directive spec;
+    Directive directive;
     // Optional argument index "n:".
     size_t save = i;
     int index = -1;
@@ -146,23 +149,23 @@ std::string Format(std::string_view pattern, std::initializer_list<FormatArg> ar
       i = save;
     }
     if (i < pattern.size() && pattern[i] == '-') {
-      spec.left = true;
+      directive.left = true;
       ++i;
     }
-    number(spec.width);
+    number(directive.width);
     if (i < pattern.size() && pattern[i] == '.') {
       ++i;
-      spec.precision = 0;
-      number(spec.precision);
+      directive.precision = 0;
+      number(directive.precision);
     }
     if (i >= pattern.size()) Invalid(pattern);
     char t = pattern[i++];
     if (t >= 'A' && t <= 'Z') t = static_cast<char>(t - 'A' + 'a');
-    spec.type = t;
-    std::string piece = Convert(spec, take(), pattern);
-    if (spec.width > static_cast<int>(piece.size())) {
-      std::string pad(spec.width - piece.size(), ' ');
-      piece = spec.left ? piece + pad : pad + piece;
+    directive.type = t;
+    std::string piece = Convert(directive, take(), pattern);
+    if (directive.width > static_cast<int>(piece.size())) {
+      std::string pad(directive.width - piece.size(), ' ');
+      piece = directive.left ? piece + pad : pad + piece;
     }
     out += piece;
   }

@@ -86,15 +86,6 @@ int TdsPort() {
   return gServer ? gServer->Port() : 0;
 }
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
-
 void SqlServerDbTest::SetUp() {
   ASSERT_NE(TdsPort(), 0) << "the TDS test server is not running";
   list.AddDependency("TKrnLangIntf", lang.get(), false);

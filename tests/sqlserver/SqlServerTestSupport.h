@@ -13,6 +13,7 @@
 #include "core/KrnInterfacedObject.h"
 #include "core/KrnLangIntf.h"
 #include "sqlserver/Ov3MsSqlDacConnection.h"
+#include "support/TestDoubles.h"
 
 inline constexpr const char* kSaPassword = "Adm;n}1";
 // A login password with the characters that need quoting in a connection string.
@@ -23,28 +24,6 @@ inline constexpr const char* kUser = "orvanta";
 int TdsPort();
 
 enum class TSettingsLayout { slScoped, slModule, slNone };
-
-class TRecordingLog : public TKrnInterfacedObject, public IApplicationLog {
- public:
-  std::vector<std::string> lines;
-  int32_t QueryInterface(const TGUID& iid, void** obj) override {
-    return QueryInterfaceOf<IApplicationLog>(this, iid, obj);
-  }
-  int32_t AddLogEntry(const std::string& text, int32_t, int32_t, int32_t) override {
-    lines.push_back(text);
-    return 0;
-  }
-  void Flush() override {}
-  void Clear() override {}
-};
-
-class TFakeLang : public TKrnLangIntf {
- public:
-  std::string GetText(int) override { return {}; }
-  uint32_t GetLanguageID() override { return 0x409; }
-};
-
-std::string ErrorOf(const std::function<void()>& f);
 
 class SqlServerDbTest : public ::testing::Test {
  protected:

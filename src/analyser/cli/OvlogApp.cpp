@@ -33,6 +33,7 @@ constexpr const char* kUsage =
     "  export SOURCE [options] --into ROOT\n"
     "                                  load, then write the messages into a new OvLogs_ folder\n"
     "  write --folder PATH [--caption TEXT] [--pattern PATTERN]\n"
+    "  write --db-config FILE --type TYPEID\n"
     "                                  insert JSON Lines messages from standard input\n"
     "  index --folder PATH             print the folder index of a log folder\n"
     "  kinds                           list the registered database kinds\n"
@@ -248,19 +249,18 @@ int CmdIndex(TOvlogHost& host, const TArgs& a, std::ostream& out) {
   return 0;
 }
 
-int CmdWrite(TOvlogHost& host, const TArgs& a, std::istream& in) {
-  a.AllowOnly({"--folder", "--caption", "--pattern"});
-  if (!a.Has("--folder")) throw TUsageError("write needs --folder PATH");
-  auto conn = host.OpenFolder(a.Get("--folder"), a.Get("--caption"), a.Get("--pattern"));
+// Inserts JSON Lines messages through the log interface of a source.
+void InsertAll(IV3DbLogConnection& log, std::istream& in) {
   std::string line;
   TDbLogMessage m;
   while (std::getline(in, line)) {
     if (Trim(line).empty()) continue;
     ParseMessageJson(line, m);
-    conn->InsertMessage(m);
+    log.InsertMessage(m);
   }
-  return 0;
 }
+
+int CmdWrite(TOvlogHost& host, const TArgs& a, std::istream& in, std::ostream& err);
 
 // A --from/--to text as the window's edit would hold it: the regional form when the text is
 // only readable in one of the ISO forms.
@@ -395,6 +395,21 @@ struct TSession {
   TLogAnalyserWorkspace ws;
 };
 
+int CmdWrite(TOvlogHost& host, const TArgs& a, std::istream& in, std::ostream& err) {
+  a.AllowOnly({"--folder", "--caption", "--pattern", "--db-config", "--type"});
+  if (a.Has("--folder")) {
+    auto conn = host.OpenFolder(a.Get("--folder"), a.Get("--caption"), a.Get("--pattern"));
+    InsertAll(*conn->GetInterface<IV3DbLogConnection>(), in);
+    return 0;
+  }
+  if (!a.Has("--db-config"))
+    throw TUsageError("write needs --folder PATH or --db-config FILE --type TYPEID");
+  TSession s(host, a, err);
+  s.ws.Connect();
+  InsertAll(*s.ws.LogConnection(), in);
+  return 0;
+}
+
 TOutputColumns OutputColumns(const std::vector<int>& tags) {
   TOutputColumns c;
   c.Tags = tags;
@@ -477,7 +492,7 @@ int RunOvlog(const std::vector<std::string>& args, std::istream& in, std::ostrea
     try {
       if (cmd == "kinds") return CmdKinds(host, a, out);
       if (cmd == "index") return CmdIndex(host, a, out);
-      if (cmd == "write") return CmdWrite(host, a, in);
+      if (cmd == "write") return CmdWrite(host, a, in, err);
       if (cmd == "export") return CmdExport(host, a, out, err);
       return CmdQuery(host, a, out, err);
     } catch (const TUsageError&) {
