@@ -148,8 +148,10 @@ void FirebirdTestServer::TearDown() {
 
 void FirebirdTestServer::Stop() {
   if (pid_ > 0) {
+    // A clean shutdown takes about two seconds but now and then hangs; the data is thrown
+    // away anyway.
     kill(pid_, SIGTERM);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     int status = 0;
     while (waitpid(pid_, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > deadline) {
