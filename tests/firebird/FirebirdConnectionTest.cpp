@@ -181,10 +181,13 @@ namespace {
 class FirebirdVersion : public FirebirdConnection {
  protected:
   void TearDown() override {
+    if (FirebirdTestServer::Instance().Started()) RestoreVersion();
+    FirebirdConnection::TearDown();
+  }
+  void RestoreVersion() {
     Sql("delete from \"SETTING\" where \"SETTINGSNAME\"='CurrentVersion'");
     Sql("insert into \"SETTING\" (\"SETTINGSNAME\", \"SETTINGSVALUE\") values "
         "('CurrentVersion', '1.1')");
-    FirebirdConnection::TearDown();
   }
   void SetStoredVersion(const char* version) {
     Sql("update \"SETTING\" set \"SETTINGSVALUE\"=? where \"SETTINGSNAME\"='CurrentVersion'",

@@ -13,6 +13,7 @@ class FirebirdLogMessages : public FirebirdTest {
  protected:
   void SetUp() override {
     FirebirdTest::SetUp();
+    if (HasFatalFailure()) return;
     Sql("delete from \"LOGMESSAGE\"");
     c = NewConnection({});
     c->Activate(true);

@@ -89,8 +89,9 @@ void FirebirdTestServer::SetUp() {
   std::string error;
   // Another process may take the chosen port before the server binds it: try a few.
   for (int attempt = 0; attempt < 3; ++attempt)
-    if (Start(error)) return;
-  FAIL() << "The Firebird test server did not start: " << error;
+    if ((started_ = Start(error))) return;
+  // Not fatal here, so that every test runs and fails on its own (FirebirdTest::SetUp).
+  ADD_FAILURE() << "The Firebird test server did not start: " << error;
 }
 
 bool FirebirdTestServer::Start(std::string& error) {
@@ -112,6 +113,8 @@ bool FirebirdTestServer::Start(std::string& error) {
   if (pid_ == 0) {
     // The script lays out the folder, then becomes the server.
     setpgid(0, 0);
+    std::string out = dir_ + "/start.out";
+    if (freopen(out.c_str(), "w", stdout)) dup2(fileno(stdout), STDERR_FILENO);
     execl("/bin/bash", "bash", script.c_str(), "run", dir_.c_str(), std::to_string(port_).c_str(),
           orvantaPassword_.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -121,7 +124,8 @@ bool FirebirdTestServer::Start(std::string& error) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      error = "the server exited: " + ReadFile(dir_ + "/server.out");
+      error =
+          "the server exited: " + ReadFile(dir_ + "/start.out") + ReadFile(dir_ + "/server.out");
       return false;
     }
     if (Accepts(port_)) break;
@@ -147,6 +151,7 @@ void FirebirdTestServer::TearDown() {
 }
 
 void FirebirdTestServer::Stop() {
+  started_ = false;
   if (pid_ > 0) {
     // A clean shutdown takes about two seconds but now and then hangs; the data is thrown
     // away anyway.

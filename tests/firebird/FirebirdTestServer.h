@@ -2,7 +2,7 @@
 // A private Firebird 3 server for one test executable: a free loopback port, its own root,
 // configuration, security database (SYSDBA and the default login ORVANTA) and a test database
 // with the log schema. Registered as a gtest global environment; when the server cannot
-// start, the set-up fails and so does the run.
+// start, the set-up reports it and every test fails.
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
@@ -19,6 +19,8 @@ class FirebirdTestServer : public ::testing::Environment {
   // The one instance of the run.
   static FirebirdTestServer& Instance();
 
+  // False when the set-up could not start the server.
+  bool Started() const { return started_; }
   int Port() const { return port_; }
   // "127.0.0.1/PORT", the form of the Server setting.
   std::string Server() const;
@@ -38,4 +40,5 @@ class FirebirdTestServer : public ::testing::Environment {
   std::string dbFile_;
   int port_ = 0;
   pid_t pid_ = -1;
+  bool started_ = false;
 };

@@ -70,6 +70,7 @@ inline TLogin Login(std::string user, std::string password) {
 class FirebirdTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(FirebirdTestServer::Instance().Started()) << "no Firebird test server";
     list.AddDependency("TKrnLangIntf", lang.get(), false);
     factory = RegisterFirebirdKind(list);
     log = KrnNew<TRecordingLog>();
