@@ -1,0 +1,34 @@
+#pragma once
+// Settings of a Firebird database, section "FirebirdDb". The password is held in clear in
+// memory only and stored enciphered. The cipher key text and the default password are
+// settings whose defaults are built in; they are written only when they differ from those
+// defaults, and never logged or shown.
+
+#include <string>
+
+#include "settings/KrnObjectSettings.h"
+
+class TFirebirdDbSettings : public TObjectSettings {
+ public:
+  using TObjectSettings::TObjectSettings;
+
+  void LoadFromStorage(ISettingsStorage& storage) override;
+  void SaveToStorage(ISettingsStorage& storage) override;
+  // "Server %s (%s)" with Server and DbFilename, also when they are empty.
+  std::string GetSummary() override;
+
+  // Host name, optionally followed by "/" and the TCP port.
+  std::string Server;
+  std::string User;
+  std::string Password;
+  // Path of the database file as the server computer sees it.
+  std::string DbFilename;
+  // Client library to load; empty for the system's libfbclient.
+  std::string ClientDllFn;
+  // Key text of the password cipher (key "CipherKey").
+  std::string CipherKey;
+  // Password of the default login when no password is set (key "DefaultPassword").
+  std::string DefaultPassword;
+};
+
+inline constexpr const char* FirebirdDbSection = "FirebirdDb";

@@ -1,0 +1,44 @@
+#pragma once
+// The database kind "Firebird": the suite's Firebird database, schema version "1.1". Log
+// messages are read from "V_SELECTLOGMESSAGES", written through "P_INSERTLOGMESSAGE" and
+// deleted from "LOGMESSAGE".
+
+#include <cstdint>
+#include <string>
+
+#include "firebird/FirebirdDbConnectionBase.h"
+#include "logmodel/V3DbLogConnection.h"
+
+class TSettingsObjectFactory;
+class TSettingsObjectFactoryList;
+
+class TOv3FirebirdConnection : public TFirebirdDbConnectionBase, public IV3DbLogConnection {
+ public:
+  using TFirebirdDbConnectionBase::TFirebirdDbConnectionBase;
+
+  int32_t QueryInterface(const TGUID& iid, void** obj) override;
+
+  // The base's steps, then the default login: user "Orvanta" when none is set, the default
+  // password of the settings when no password is set.
+  void SettingsChanged() override;
+  // Reads the stored version and fails when this program cannot work with it.
+  void CheckDbVersion(std::string& version) override;
+  // The stored version, empty when there is none; in a transaction level of its own.
+  void GetDbVersion(std::string& version);
+  // Patients are identified by their patient link.
+  bool UsesPatientLink() override { return true; }
+
+  void InsertMessage(const TDbLogMessage& message) override;
+  TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount) override;
+  // Deletes the messages in [startTime, endTime); a bound of 0 is open.
+  void DeleteMessages(TDateTime startTime, TDateTime endTime) override;
+};
+
+inline constexpr const char* Ov3FirebirdTypeID = "Ov3Firebird";
+inline constexpr const char* FirebirdRequiredDbVersion = "1.1";
+inline constexpr const char* FirebirdDefaultUser = "Orvanta";
+
+// Registers the kind under "Ov3Firebird" with the caption "Firebird (DB version 1.1)";
+// frameClass may be empty (the command line has no frames).
+TSettingsObjectFactory* RegisterFirebirdKind(TSettingsObjectFactoryList& list,
+                                             const TObjectSettingsFrameClass& frameClass = {});

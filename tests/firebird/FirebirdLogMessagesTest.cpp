@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include "FirebirdTestSupport.h"
+#include "core/KrnDateUtils.h"
+
+namespace {
+
+TDateTime At(int h, int mi, int s = 0, int ms = 0) {
+  return EncodeDate(2024, 3, 1) + EncodeTime(h, mi, s, ms);
+}
+
+class FirebirdLogMessages : public FirebirdTest {
+ protected:
+  void SetUp() override {
+    FirebirdTest::SetUp();
+    if (HasFatalFailure()) return;
+    Sql("delete from \"LOGMESSAGE\"");
+    c = NewConnection({});
+    c->Activate(true);
+    logs = c->GetInterface<IV3DbLogConnection>();
+    log->lines.clear();
+  }
+  void TearDown() override {
+    logs = nullptr;
+    c.reset();
+    FirebirdTest::TearDown();
+  }
+
+  static TDbLogMessage Msg(TDateTime t, const char* text) {
+    TDbLogMessage m;
+    m.TimeStamp = t;
+    m.Text = text;
+    m.FunctionID = 20;
+    return m;
+  }
+  std::vector<TDbLogMessage> Select(const TDbSelectFilters* filters, int32_t maxCount = 100) {
+    std::vector<TDbLogMessage> result;
+    TIntf<IV3DbDataSet> ds = logs->SelectMessages(filters, maxCount);
+    EXPECT_EQ(ds->Count(), -1);
+    while (!ds->Eof()) {
+      TDbLogMessage m;
+      ds->ReadInto(&m);
+      result.push_back(m);
+      ds->Next();
+    }
+    return result;
+  }
+  static std::string Texts(const std::vector<TDbLogMessage>& messages) {
+    std::string r;
+    for (const auto& m : messages) r += (r.empty() ? "" : ",") + m.Text.str();
+    return r;
+  }
+
+  std::unique_ptr<TOv3FirebirdConnection> c;
+  TIntf<IV3DbLogConnection> logs;
+};
+
+}  // namespace
+
+TEST_F(FirebirdLogMessages, EveryFieldRoundTripsWithTextsOutsideAscii) {
+  TDbLogMessage m;
+  m.FunctionID = 31;
+  m.ClinicID = 3;
+  m.PatID = "   1234";  // the expanded form, right-aligned with blanks
+  m.PatLink = "Zoë-link-7";
+  m.ImgID = "567";
+  m.ImgVNum = 2;
+  m.Text = "Zoë Łukasiewicz-Müller 日本 🦷";
+  m.Parameters = "Kanal=ü\r\nZeile zwei";
+  m.LogResult = TDbLogMessage::lrTrue;
+  m.ErrorText = "Fehler: ä";
+  m.Version = "3.1.0.7";
+  m.Source = 4;
+  m.UserName = "Jörg";
+  m.LinkUser = "lü";
+  m.ComputerName = "WS-É";
+  m.ClientName = "Cé";
+  m.LocationName = "Lø";
+  m.TimeStamp = EncodeDate(2024, 3, 31) + EncodeTime(2, 30, 15, 789);
+  m.ProcID = 4294967295u;
+  logs->InsertMessage(m);
+  EXPECT_FALSE(c->InTransaction());
+
+  auto got = Select(nullptr);
+  ASSERT_EQ(got.size(), 1u);
+  TDbLogMessage expected = m;
+  expected.LogID = got[0].LogID;
+  expected.PatID = "1234";
+  EXPECT_GT(got[0].LogID, 0);
+  EXPECT_EQ(got[0], expected);
+  EXPECT_EQ(got[0].TimeStamp, m.TimeStamp);
+  // Stored as UTF-8 characters, not as their bytes.
+  EXPECT_EQ(SqlValue("select char_length(\"LOGMESSAGE\") from \"LOGMESSAGE\"").toInt(), 27);
+}
+
+TEST_F(FirebirdLogMessages, InsertSendsNullForEmptyIdentifiersAndMapsLogResult) {
+  struct Case {
+    const char* text;
+    const char* patID;
+    const char* imgID;
+    int32_t imgVNum;
+    uint8_t logResult;
+    const char* stored;  // PATIENTID, IMAGEID, IMGVNUM, LOGRESULT as the server holds them
+  };
+  const Case cases[] = {
+      {"a", "", "", 0, TDbLogMessage::lrNone, "null,null,null,null"},
+      {"b", "12", "34", 5, TDbLogMessage::lrFalse, "12,34,5,0"},
+      {"c", " 7", "", 0, TDbLogMessage::lrTrue, "7,null,null,1"},
+  };
+  for (const Case& k : cases) {
+    TDbLogMessage m = Msg(At(9, 0), k.text);
+    m.PatID = k.patID;
+    m.ImgID = k.imgID;
+    m.ImgVNum = k.imgVNum;
+    m.LogResult = k.logResult;
+    logs->InsertMessage(m);
+  }
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    QSqlQuery q =
+        Sql("select coalesce(cast(\"PATIENTID\" as varchar(20)), 'null') || ',' || "
+            "coalesce(cast(\"IMAGEID\" as varchar(20)), 'null') || ',' || "
+            "coalesce(cast(\"IMGVNUM\" as varchar(20)), 'null') || ',' || "
+            "coalesce(cast(\"LOGRESULT\" as varchar(20)), 'null') from \"LOGMESSAGE\" "
+            "where \"LOGMESSAGE\"=?",
+            {QString::fromLatin1(k.text)});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString().toStdString(), k.stored);
+  }
+  // And back: NULL identifiers read as "0", LogResult as it was inserted.
+  auto got = Select(nullptr);
+  ASSERT_EQ(got.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(got[i].LogResult, cases[i].logResult);
+  EXPECT_EQ(got[0].PatID, "0");
+  EXPECT_EQ(got[0].ImgID, "0");
+  EXPECT_EQ(got[0].ImgVNum, 0);
+}
+
+TEST_F(FirebirdLogMessages, InsertOfANonNumericIdentifierFailsAndStoresNothing) {
+  TDbLogMessage m = Msg(At(9, 0), "bad");
+  m.PatID = "v12";
+  EXPECT_EQ(ErrorOf([&] { logs->InsertMessage(m); }), "'v12' is not a valid integer value");
+  m.PatID = "12";
+  m.ImgID = "img";
+  EXPECT_EQ(ErrorOf([&] { logs->InsertMessage(m); }), "'img' is not a valid integer value");
+  EXPECT_FALSE(c->InTransaction());
+  EXPECT_EQ(SqlValue("select count(*) from \"LOGMESSAGE\"").toInt(), 0);
+}
+
+TEST_F(FirebirdLogMessages, RowsWrittenByOthersReadWithTheirNullsAndLogResults) {
+  // LOGRESULT: NULL, 0, 1 and an unexpected 7; everything else NULL.
+  const char* results[] = {"null", "0", "1", "7"};
+  for (int i = 0; i < 4; ++i)
+    Sql(std::string("insert into \"LOGMESSAGE\" (\"TIMEOFMESSAGE\", \"LOGRESULT\") values (?, ") +
+            results[i] + ")",
+        {QVariant(QDateTime(QDate(2024, 3, 1), QTime(10, i)))});
+  auto got = Select(nullptr);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].LogResult, TDbLogMessage::lrNone);
+  EXPECT_EQ(got[1].LogResult, TDbLogMessage::lrFalse);
+  EXPECT_EQ(got[2].LogResult, TDbLogMessage::lrTrue);
+  EXPECT_EQ(got[3].LogResult, TDbLogMessage::lrFalse);
+  const TDbLogMessage& m = got[0];
+  EXPECT_EQ(m.PatID, "0");
+  EXPECT_EQ(m.ImgID, "0");
+  EXPECT_EQ(m.FunctionID, 0);
+  EXPECT_EQ(m.ClinicID, 0);
+  EXPECT_EQ(m.ImgVNum, 0);
+  EXPECT_EQ(m.ProcID, 0u);
+  EXPECT_TRUE(m.Text.empty());
+  EXPECT_TRUE(m.Parameters.empty());
+  EXPECT_TRUE(m.PatLink.empty());
+  EXPECT_TRUE(m.UserName.empty());
+  EXPECT_EQ(m.TimeStamp, At(10, 0));
+}
+
+TEST_F(FirebirdLogMessages, EveryFilterClauseSelectsWithItsParameters) {
+  struct Row {
+    TDateTime t;
+    int32_t clinic;
+    const char* patID;
+    const char* computer;
+    const char* client;
+    const char* user;
+    int32_t function;
+  };
+  const Row rows[] = {{At(10, 0), 1, "42", "WS1", "C1", "anna", 20},
+                      {At(10, 1), 2, "42", "WS2", "C2", "Zoë", 21},
+                      {At(10, 2), 1, "43", "WS1", "C2", "anna", 20},
+                      {At(10, 3), 1, "", "WS3", "C1", "bob", 22}};
+  int n = 0;
+  for (const Row& r : rows) {
+    TDbLogMessage m = Msg(r.t, ("m" + std::to_string(++n)).c_str());
+    m.ClinicID = r.clinic;
+    m.PatID = r.patID;
+    m.ComputerName = r.computer;
+    m.ClientName = r.client;
+    m.UserName = r.user;
+    m.FunctionID = r.function;
+    logs->InsertMessage(m);
+  }
+
+  using Make = std::function<void(TDbSelectFilters&)>;
+  struct Case {
+    const char* name;
+    Make make;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"empty list", [](TDbSelectFilters&) {}, "m1,m2,m3,m4"},
+      {"time both open", [](TDbSelectFilters& f) { f.AddNew<TCreatedDateTimeFilter>(0, 0); },
+       "m1,m2,m3,m4"},
+      {"time from", [](TDbSelectFilters& f) { f.AddNew<TCreatedDateTimeFilter>(At(10, 1), 0); },
+       "m2,m3,m4"},
+      {"time to", [](TDbSelectFilters& f) { f.AddNew<TCreatedDateTimeFilter>(0, At(10, 2)); },
+       "m1,m2"},
+      {"time half-open range",
+       [](TDbSelectFilters& f) { f.AddNew<TCreatedDateTimeFilter>(At(10, 1), At(10, 3)); },
+       "m2,m3"},
+      {"time from equals to",
+       [](TDbSelectFilters& f) { f.AddNew<TCreatedDateTimeFilter>(At(10, 1), At(10, 1)); }, ""},
+      {"time twice: the last values",
+       [](TDbSelectFilters& f) {
+         f.AddNew<TCreatedDateTimeFilter>(At(9, 0), At(10, 1));
+         f.AddNew<TCreatedDateTimeFilter>(At(10, 1), At(10, 3));
+       },
+       "m2,m3"},
+      {"patient, any clinic", [](TDbSelectFilters& f) { f.AddNew<TPatientSelectFilter>(0, "42"); },
+       "m1,m2"},
+      {"patient and clinic", [](TDbSelectFilters& f) { f.AddNew<TPatientSelectFilter>(1, "42"); },
+       "m1"},
+      {"patient with blanks",
+       [](TDbSelectFilters& f) { f.AddNew<TPatientSelectFilter>(0, "        43"); }, "m3"},
+      {"computer", [](TDbSelectFilters& f) { f.AddNew<TComputerNameFilter>("WS1"); }, "m1,m3"},
+      {"client", [](TDbSelectFilters& f) { f.AddNew<TClientNameFilter>("C2"); }, "m2,m3"},
+      {"user outside ASCII", [](TDbSelectFilters& f) { f.AddNew<TUserNameFilter>("Zoë"); }, "m2"},
+      {"function", [](TDbSelectFilters& f) { f.AddNew<TLogFunctionIDFilter>(20); }, "m1,m3"},
+      {"image filter adds nothing",
+       [](TDbSelectFilters& f) { f.AddNew<TImageSelectFilter>("42", "1"); }, "m1,m2,m3,m4"},
+      {"all at once",
+       [](TDbSelectFilters& f) {
+         f.AddNew<TCreatedDateTimeFilter>(At(10, 1), At(11, 0));
+         f.AddNew<TPatientSelectFilter>(1, "43");
+         f.AddNew<TComputerNameFilter>("WS1");
+         f.AddNew<TClientNameFilter>("C2");
+         f.AddNew<TUserNameFilter>("anna");
+         f.AddNew<TLogFunctionIDFilter>(20);
+       },
+       "m3"},
+  };
+  EXPECT_EQ(Texts(Select(nullptr)), "m1,m2,m3,m4");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TDbSelectFilters filters;
+    k.make(filters);
+    EXPECT_EQ(Texts(Select(&filters)), k.expected);
+    EXPECT_FALSE(c->InTransaction());
+  }
+}
+
+TEST_F(FirebirdLogMessages, APatientThatIsNoNumberFailsTheSelectAndEndsItsLevel) {
+  logs->InsertMessage(Msg(At(10, 0), "m1"));
+  TDbSelectFilters filters;
+  filters.AddNew<TPatientSelectFilter>(0, "v 42");
+  EXPECT_EQ(ErrorOf([&] { Select(&filters); }), "'v42' is not a valid integer value");
+  EXPECT_FALSE(c->InTransaction());
+  // The connection still works.
+  EXPECT_EQ(Texts(Select(nullptr)), "m1");
+}
+
+TEST_F(FirebirdLogMessages, TheEarliestMessagesUpToTheLimitComeOldestFirst) {
+  for (int minute : {4, 1, 3, 0, 2})
+    logs->InsertMessage(Msg(At(10, minute), std::to_string(minute).c_str()));
+  EXPECT_EQ(Texts(Select(nullptr, 3)), "0,1,2");
+  EXPECT_EQ(Texts(Select(nullptr, 100)), "0,1,2,3,4");
+  EXPECT_EQ(Texts(Select(nullptr, 0)), "");
+  // Milliseconds order the rows too.
+  logs->InsertMessage(Msg(At(9, 0, 0, 2), "b"));
+  logs->InsertMessage(Msg(At(9, 0, 0, 1), "a"));
+  EXPECT_EQ(Texts(Select(nullptr, 2)), "a,b");
+}
+
+TEST_F(FirebirdLogMessages, AResultSetHoldsOneLevelUntilItIsReleased) {
+  logs->InsertMessage(Msg(At(10, 0), "m1"));
+  logs->InsertMessage(Msg(At(10, 1), "m2"));
+  TIntf<IV3DbDataSet> ds = logs->SelectMessages(nullptr, 10);
+  EXPECT_EQ(c->TransactionDepth, 1);
+  ASSERT_FALSE(ds->Eof());
+  // A target of another class is refused and the position stays.
+  TCreatedDateTimeFilter notAMessage(0, 0);
+  EXPECT_EQ(ErrorOf([&] { ds->ReadInto(&notAMessage); }), "Invalid class typecast");
+  TDbLogMessage m;
+  ds->ReadInto(&m);
+  EXPECT_EQ(m.Text, "m1");
+  // Other work nests inside the result set's level.
+  logs->InsertMessage(Msg(At(10, 2), "m3"));
+  EXPECT_EQ(c->TransactionDepth, 1);
+  ds = nullptr;
+  EXPECT_EQ(c->TransactionDepth, 0);
+  EXPECT_EQ(SqlValue("select count(*) from \"LOGMESSAGE\"").toInt(), 3);
+}
+
+TEST_F(FirebirdLogMessages, AMissingColumnFailsTheSelectAndReleasesTheLevel) {
+  logs = nullptr;
+  c.reset();
+  Sql("create or alter view \"V_SELECTLOGMESSAGES\" as select \"LOGID\", \"FUNCTIONID\", "
+      "\"CLINICID\", \"PATIENTID\", \"PATIENTLINK\", \"IMAGEID\", \"IMGVNUM\", \"LOGMESSAGE\", "
+      "\"LOGPARAMETERS\", \"LOGRESULT\", \"ERRORTEXT\", \"OVVERSION\", \"LOGSOURCE\", "
+      "\"USERNAME\", "
+      "\"COMPUTERNAME\", \"CLIENTNAME\", \"LINKUSER\", \"LOCATIONNAME\", \"TIMEOFMESSAGE\" "
+      "from \"LOGMESSAGE\"");
+  c = NewConnection({});
+  c->Activate(true);
+  logs = c->GetInterface<IV3DbLogConnection>();
+  EXPECT_EQ(ErrorOf([&] { Select(nullptr); }), "Field 'PROCID' not found");
+  EXPECT_EQ(c->TransactionDepth, 0);
+  logs = nullptr;
+  c.reset();
+  Sql("create or alter view \"V_SELECTLOGMESSAGES\" as select \"LOGID\", \"FUNCTIONID\", "
+      "\"CLINICID\", \"PATIENTID\", \"PATIENTLINK\", \"IMAGEID\", \"IMGVNUM\", \"LOGMESSAGE\", "
+      "\"LOGPARAMETERS\", \"LOGRESULT\", \"ERRORTEXT\", \"OVVERSION\", \"LOGSOURCE\", "
+      "\"USERNAME\", "
+      "\"COMPUTERNAME\", \"CLIENTNAME\", \"LINKUSER\", \"LOCATIONNAME\", \"TIMEOFMESSAGE\", "
+      "\"PROCID\" from \"LOGMESSAGE\"");
+}
+
+TEST_F(FirebirdLogMessages, DeleteRemovesTheHalfOpenRange) {
+  for (int minute = 0; minute < 5; ++minute)
+    logs->InsertMessage(Msg(At(10, minute), ("m" + std::to_string(minute)).c_str()));
+  logs->DeleteMessages(At(10, 1), At(10, 3));
+  EXPECT_EQ(Texts(Select(nullptr)), "m0,m3,m4");
+  logs->DeleteMessages(0, At(10, 3));
+  EXPECT_EQ(Texts(Select(nullptr)), "m3,m4");
+  logs->DeleteMessages(At(10, 4), 0);
+  EXPECT_EQ(Texts(Select(nullptr)), "m3");
+  EXPECT_FALSE(c->InTransaction());
+  logs->DeleteMessages(0, 0);
+  EXPECT_EQ(Texts(Select(nullptr)), "");
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A private Firebird 3 server for one test executable: a free loopback port, its own root,
+// configuration, security database (SYSDBA and the default login ORVANTA) and a test database
+// with the log schema. Registered as a gtest global environment; when the server cannot
+// start, the set-up reports it and every test fails.
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <string>
+
+class FirebirdTestServer : public ::testing::Environment {
+ public:
+  // orvantaPassword: the password that the user ORVANTA gets.
+  explicit FirebirdTestServer(std::string orvantaPassword);
+  void SetUp() override;
+  void TearDown() override;
+
+  // The one instance of the run.
+  static FirebirdTestServer& Instance();
+
+  // False when the set-up could not start the server.
+  bool Started() const { return started_; }
+  int Port() const { return port_; }
+  // "127.0.0.1/PORT", the form of the Server setting.
+  std::string Server() const;
+  // Path of the test database file.
+  const std::string& DbFile() const { return dbFile_; }
+  const std::string& Dir() const { return dir_; }
+
+  static constexpr const char* AdminUser = "SYSDBA";
+  static constexpr const char* AdminPassword = "masterkey";
+
+ private:
+  bool Start(std::string& error);
+  void Stop();
+
+  std::string orvantaPassword_;
+  std::string dir_;
+  std::string dbFile_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+  bool started_ = false;
+};

@@ -1,0 +1,149 @@
+#pragma once
+// Shared pieces of the Firebird tests: the kind's registry with a language stand-in, an
+// application log that records its lines, connections made from settings, and an
+// administrator's connection (SYSDBA) that sets up and inspects rows behind the kind's back.
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FirebirdTestServer.h"
+#include "core/KrnApp.h"
+#include "core/KrnError.h"
+#include "core/KrnLangIntf.h"
+#include "firebird/FirebirdDbSettings.h"
+#include "firebird/Ov3FirebirdConnection.h"
+#include "settings/KrnMemStorage.h"
+
+class TFakeLang : public TKrnLangIntf {
+ public:
+  std::string GetText(int) override { return {}; }
+  uint32_t GetLanguageID() override { return 0x409; }
+};
+
+class TRecordingLog : public TKrnInterfacedObject, public IApplicationLog {
+ public:
+  std::vector<std::string> lines;
+  int32_t QueryInterface(const TGUID& iid, void** obj) override {
+    return QueryInterfaceOf<IApplicationLog>(this, iid, obj);
+  }
+  int32_t AddLogEntry(const std::string& text, int32_t, int32_t, int32_t) override {
+    lines.push_back(text);
+    return 0;
+  }
+  void Flush() override {}
+  void Clear() override {}
+};
+
+inline std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+struct TLogin {
+  std::string User;
+  std::string Password;
+  std::string DbFilename;
+  std::string ClientDllFn;
+  std::string Server = FirebirdTestServer::Instance().Server();
+};
+
+inline TLogin Login(std::string user, std::string password) {
+  TLogin l;
+  l.User = std::move(user);
+  l.Password = std::move(password);
+  return l;
+}
+
+class FirebirdTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FirebirdTestServer::Instance().Started()) << "no Firebird test server";
+    list.AddDependency("TKrnLangIntf", lang.get(), false);
+    factory = RegisterFirebirdKind(list);
+    log = KrnNew<TRecordingLog>();
+    core.ApplicationLog = TIntf<IApplicationLog>(log);
+    SetApplicationCore(&core);
+  }
+  void TearDown() override {
+    SetApplicationCore(nullptr);
+    if (admin_.isValid()) {
+      admin_.close();
+      admin_ = QSqlDatabase();
+      QSqlDatabase::removeDatabase(QStringLiteral("ovtest_admin"));
+    }
+  }
+
+  // A connection created from a store that holds the login, not yet activated.
+  std::unique_ptr<TOv3FirebirdConnection> NewConnection(const TLogin& login) {
+    std::unique_ptr<TObjectSettings> s = factory->CreateSettings();
+    auto* fs = CheckedCast<TFirebirdDbSettings>(s.get());
+    fs->Server = login.Server;
+    fs->User = login.User;
+    fs->Password = login.Password;
+    fs->DbFilename =
+        login.DbFilename.empty() ? FirebirdTestServer::Instance().DbFile() : login.DbFilename;
+    fs->ClientDllFn = login.ClientDllFn;
+    TIntf<ISettingsStorage> store(KrnNew<TMemStorage>());
+    fs->SaveToStorage(*store);
+    return std::unique_ptr<TOv3FirebirdConnection>(
+        CheckedCast<TOv3FirebirdConnection>(factory->CreateObjectFromStorage(*store).release()));
+  }
+  // Activated as SYSDBA.
+  std::unique_ptr<TOv3FirebirdConnection> OpenAdmin() {
+    auto c = NewConnection(Login(FirebirdTestServer::AdminUser, FirebirdTestServer::AdminPassword));
+    c->Activate(true);
+    return c;
+  }
+
+  // The administrator's own connection; every statement commits at once.
+  QSqlDatabase& Admin() {
+    if (!admin_.isValid()) {
+      admin_ = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("ovtest_admin"));
+      admin_.setHostName(QStringLiteral("127.0.0.1"));
+      admin_.setPort(FirebirdTestServer::Instance().Port());
+      admin_.setDatabaseName(QString::fromStdString(FirebirdTestServer::Instance().DbFile()));
+      admin_.setUserName(QString::fromLatin1(FirebirdTestServer::AdminUser));
+      admin_.setPassword(QString::fromLatin1(FirebirdTestServer::AdminPassword));
+      admin_.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+      if (!admin_.open()) ADD_FAILURE() << admin_.lastError().text().toStdString();
+    }
+    return admin_;
+  }
+  // Runs a statement with positional values; fails the test on an error.
+  QSqlQuery Sql(const std::string& statement, const std::vector<QVariant>& values = {}) {
+    QSqlQuery q(Admin());
+    q.setForwardOnly(true);
+    if (!q.prepare(QString::fromStdString(statement)))
+      ADD_FAILURE() << statement << ": " << q.lastError().text().toStdString();
+    for (const auto& v : values) q.addBindValue(v);
+    if (!q.exec()) ADD_FAILURE() << statement << ": " << q.lastError().text().toStdString();
+    return q;
+  }
+  // The single value of a one-row query.
+  QVariant SqlValue(const std::string& statement, const std::vector<QVariant>& values = {}) {
+    QSqlQuery q = Sql(statement, values);
+    return q.next() ? q.value(0) : QVariant();
+  }
+
+  std::unique_ptr<TFakeLang> lang = std::make_unique<TFakeLang>();
+  TSettingsObjectFactoryList list{"test"};
+  TSettingsObjectFactory* factory = nullptr;
+  TApplicationBaseCore core{nullptr, false};
+  TRecordingLog* log = nullptr;
+
+ private:
+  QSqlDatabase admin_;
+};
