@@ -22,35 +22,7 @@
 #include "firebird/FirebirdDbSettings.h"
 #include "firebird/Ov3FirebirdConnection.h"
 #include "settings/KrnMemStorage.h"
-
-class TFakeLang : public TKrnLangIntf {
- public:
-  std::string GetText(int) override { return {}; }
-  uint32_t GetLanguageID() override { return 0x409; }
-};
-
-class TRecordingLog : public TKrnInterfacedObject, public IApplicationLog {
- public:
-  std::vector<std::string> lines;
-  int32_t QueryInterface(const TGUID& iid, void** obj) override {
-    return QueryInterfaceOf<IApplicationLog>(this, iid, obj);
-  }
-  int32_t AddLogEntry(const std::string& text, int32_t, int32_t, int32_t) override {
-    lines.push_back(text);
-    return 0;
-  }
-  void Flush() override {}
-  void Clear() override {}
-};
-
-inline std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+#include "support/TestDoubles.h"
 
 struct TLogin {
   std::string User;
