@@ -120,7 +120,10 @@ TLogMessagesTreeview::TLogMessagesTreeview(TLogMessageList& list, QWidget* paren
   setObjectName("LogMessagesTreeview");
   setHorizontalHeader(header_);
   setModel(model_);
+  // Sorting is the list's; the view's own would also hide the arrows, so they are switched
+  // on again.
   setSortingEnabled(false);
+  header_->setSortIndicatorShown(true);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
