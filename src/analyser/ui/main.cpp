@@ -13,7 +13,6 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(kAnalyserProgramName);
-  QApplication::setApplicationDisplayName("Orvanta Log Analyser");
   SetRegionalSettings(TFormatSettings::FromSystemLocale());
   KrnLangManager();
   InstallQtPlatform();

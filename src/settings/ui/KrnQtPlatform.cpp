@@ -28,7 +28,7 @@ TQtCursorHost gCursorHost;
 
 void ShowMessageBox(const std::string& text, TMsgDlgType kind, uint32_t, int) {
   QMessageBox::Icon icon = QMessageBox::Information;
-  QString title = QApplication::applicationDisplayName();
+  QString title = "Information";
   switch (kind) {
     case TMsgDlgType::mtError:
       icon = QMessageBox::Critical;
@@ -40,6 +40,7 @@ void ShowMessageBox(const std::string& text, TMsgDlgType kind, uint32_t, int) {
       break;
     case TMsgDlgType::mtConfirmation:
       icon = QMessageBox::Question;
+      title = "Confirm";
       break;
     case TMsgDlgType::mtInformation:
       break;
