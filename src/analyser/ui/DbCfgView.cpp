@@ -1,0 +1,88 @@
+#include "analyser/ui/DbCfgView.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+
+#include <exception>
+
+#include "analyser/DbCfgModel.h"
+#include "core/KrnApp.h"
+#include "settings/ui/KrnObjectSettingsEditDlg.h"
+
+TDbCfgFrame::TDbCfgFrame(QWidget* owner) : QWidget(owner) {
+  setObjectName("DbCfgFrame");
+  resize(466, 57);
+
+  DatabaseLabel = new QLabel("Database:", this);
+  DatabaseLabel->setObjectName("DatabaseLabel");
+  DatabaseLabel->setGeometry(2, 12, 102, 17);
+  DatabaseLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  DbSelector = new QComboBox(this);
+  DbSelector->setObjectName("DbSelector");
+  DbSelector->setEditable(false);
+  DbSelector->setGeometry(110, 8, 326, 23);
+  DatabaseLabel->setBuddy(DbSelector);
+
+  SelectDbBtn = new QPushButton("...", this);
+  SelectDbBtn->setObjectName("SelectDbBtn");
+  SelectDbBtn->setGeometry(439, 7, 23, 25);
+  SelectDbBtn->setEnabled(false);
+
+  DbSummaryLabel = new QLabel("[]", this);
+  DbSummaryLabel->setObjectName("DbSummaryLabel");
+  DbSummaryLabel->move(104, 34);
+  DbSummaryLabel->setForegroundRole(QPalette::Highlight);
+  DbSummaryLabel->setCursor(Qt::PointingHandCursor);
+  DbSummaryLabel->setTextFormat(Qt::PlainText);
+
+  connect(DbSelector, &QComboBox::activated, this, &TDbCfgFrame::DbSelectorSelect);
+  connect(SelectDbBtn, &QPushButton::clicked, this, &TDbCfgFrame::SelectDbBtnClick);
+}
+
+TDbCfgFrame::~TDbCfgFrame() {
+  SetModel(nullptr);
+}
+
+void TDbCfgFrame::SetModel(TDbCfgModel* model) {
+  if (model_) model_->OnStateChanged = nullptr;
+  model_ = model;
+  if (model_) model_->OnStateChanged = [this] { Refresh(); };
+  Refresh();
+}
+
+void TDbCfgFrame::Refresh() {
+  const bool blocked = DbSelector->blockSignals(true);
+  DbSelector->clear();
+  if (model_) {
+    for (const auto& [caption, factory] : model_->Captions())
+      DbSelector->addItem(QString::fromStdString(caption));
+    DbSelector->setCurrentIndex(model_->SelectedIndex());
+  }
+  DbSelector->blockSignals(blocked);
+  SelectDbBtn->setEnabled(model_ && model_->EditEnabled());
+  DbSummaryLabel->setText(QString::fromStdString(model_ ? model_->SummaryText() : "[]"));
+  DbSummaryLabel->adjustSize();
+}
+
+void TDbCfgFrame::DbSelectorSelect(int index) {
+  if (!model_ || index < 0 || index >= static_cast<int>(model_->Captions().size())) return;
+  try {
+    model_->SetFactory(model_->Captions()[static_cast<size_t>(index)].second);
+  } catch (const std::exception& e) {
+    ShowMessageDialog(e.what(), TMsgDlgType::mtError);
+  }
+  Refresh();
+}
+
+void TDbCfgFrame::SelectDbBtnClick() {
+  if (!model_) return;
+  try {
+    TObjectSettingsEditForm dlg(this);
+    if (dlg.Execute(model_->Factory(), model_->Storage())) model_->SettingsEdited();
+  } catch (const std::exception& e) {
+    ShowMessageDialog(e.what(), TMsgDlgType::mtError);
+  }
+}

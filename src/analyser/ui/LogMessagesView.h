@@ -1,0 +1,80 @@
+#pragma once
+// The message list on screen: a table model that shows TLogMessageList (rows and cell texts
+// asked on demand, one reset per rebuild) and the table view LogMessagesTreeview with its
+// header (sort arrows, left clicks sort, resizes go back into the list).
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QTableView>
+
+#include <functional>
+
+#include "analyser/LogMessageList.h"
+
+class TLogMessagesModel : public QAbstractTableModel, private ILogMessageListObserver {
+  Q_OBJECT
+
+ public:
+  // Observes list until destroyed.
+  explicit TLogMessagesModel(TLogMessageList& list, QObject* parent = nullptr);
+  ~TLogMessagesModel() override;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+
+  TLogMessageList& List() const { return list_; }
+
+  // Told after the columns were rebuilt (the view sets widths and order) and after the sort
+  // state changed (the view shows the arrow).
+  std::function<void()> OnColumnsReset;
+  std::function<void()> OnSortChanged;
+
+ private:
+  void RowsReset() override;
+  void ColumnsReset() override;
+  void SortChanged() override;
+
+  TLogMessageList& list_;
+};
+
+// A header that tells which mouse button clicked a section.
+class TLogMessagesHeader : public QHeaderView {
+  Q_OBJECT
+
+ public:
+  explicit TLogMessagesHeader(QWidget* parent);
+
+ signals:
+  void HeaderClicked(int logicalIndex, TMouseButton button);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  int pressedSection_ = -1;
+  Qt::MouseButton pressedButton_ = Qt::NoButton;
+};
+
+class TLogMessagesTreeview : public QTableView {
+  Q_OBJECT
+
+ public:
+  TLogMessagesTreeview(TLogMessageList& list, QWidget* parent);
+  ~TLogMessagesTreeview() override;
+
+  TLogMessagesModel* Model() const { return model_; }
+  TLogMessagesHeader* Header() const { return header_; }
+
+ private:
+  void ColumnsReset();
+  void ShowSortIndicator();
+  void HeaderClick(int logicalIndex, TMouseButton button);
+
+  TLogMessagesModel* model_;
+  TLogMessagesHeader* header_;
+  bool settingWidths_ = false;
+};

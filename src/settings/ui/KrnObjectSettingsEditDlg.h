@@ -1,0 +1,35 @@
+#pragma once
+// The modal dialog that edits one kind's settings in that kind's frame and writes them into a
+// store when the user accepts.
+
+#include <QDialog>
+
+#include "settings/KrnObjectSettings.h"
+#include "settings/KrnSettingsStorageIntf.h"
+
+class QPushButton;
+class QWidget;
+class TObjectSettingsFrame;
+
+class TObjectSettingsEditForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TObjectSettingsEditForm(QWidget* owner);
+  ~TObjectSettingsEditForm() override;
+
+  // Shows factory's frame on storage; true when the user accepted and the store was written.
+  // A factory without a frame (or none) gives false at once, without showing anything.
+  bool Execute(TSettingsObjectFactory* factory, ISettingsStorage& storage);
+
+  QPushButton* OkBtn;
+  QPushButton* CancelBtn;
+  QWidget* DbCfgPanel;
+  TObjectSettingsFrame* Frame() const { return frame_; }
+
+ private:
+  void OkBtnClick();
+
+  TObjectSettingsFrame* frame_ = nullptr;
+  ISettingsStorage* storage_ = nullptr;
+};

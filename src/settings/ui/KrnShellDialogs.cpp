@@ -1,0 +1,47 @@
+#include "settings/ui/KrnShellDialogs.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+
+namespace {
+
+class TQtShellHost : public IShellHost {
+ public:
+  bool SelectFolder(QWidget* parent, const std::string& caption, const std::string& start,
+                    const TSelectFolderOptions& options, std::string& folder) override {
+    // Qt's own dialog always has a path edit and a new-folder button; the native one of the
+    // desktop is taken when it has one, with the read-only option standing for "no new folder".
+    QFileDialog::Options flags = QFileDialog::ShowDirsOnly;
+    if (!options.NewFolderButton) flags |= QFileDialog::ReadOnly;
+    QString chosen = QFileDialog::getExistingDirectory(parent, QString::fromStdString(caption),
+                                                       QString::fromStdString(start), flags);
+    if (chosen.isEmpty()) return false;
+    folder = chosen.toStdString();
+    return true;
+  }
+  void OpenFolder(const std::string& folder) override {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+  }
+};
+
+TQtShellHost gQtHost;
+IShellHost* gHost = &gQtHost;
+
+}  // namespace
+
+void SetShellHost(IShellHost* host) {
+  gHost = host ? host : &gQtHost;
+}
+IShellHost& ShellHost() {
+  return *gHost;
+}
+
+bool SelectFolder(QWidget* parent, const std::string& caption, const std::string& start,
+                  const TSelectFolderOptions& options, std::string& folder) {
+  return gHost->SelectFolder(parent, caption, start, options, folder);
+}
+
+void OpenFolderInFileBrowser(const std::string& folder) {
+  gHost->OpenFolder(folder);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The desktop's folder-browse dialog and file browser behind a small replaceable interface:
+// Qt's dialogs by default, a test's own answers when it installs a host.
+
+#include <string>
+
+class QWidget;
+
+struct TSelectFolderOptions {
+  bool NewFolderButton = true;
+  bool EditBox = true;
+};
+
+class IShellHost {
+ public:
+  virtual ~IShellHost() = default;
+  // The chosen folder in folder; false when the user cancels. start is "" for none.
+  virtual bool SelectFolder(QWidget* parent, const std::string& caption, const std::string& start,
+                            const TSelectFolderOptions& options, std::string& folder) = 0;
+  // Shows a folder in the desktop's file browser.
+  virtual void OpenFolder(const std::string& folder) = 0;
+};
+
+// Installs the host; nullptr returns to Qt's dialogs.
+void SetShellHost(IShellHost* host);
+IShellHost& ShellHost();
+
+bool SelectFolder(QWidget* parent, const std::string& caption, const std::string& start,
+                  const TSelectFolderOptions& options, std::string& folder);
+void OpenFolderInFileBrowser(const std::string& folder);

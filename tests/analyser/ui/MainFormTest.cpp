@@ -1,0 +1,480 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "WindowTestSupport.h"
+#include "analyser/ui/DbCfgView.h"
+#include "analyser/ui/LogAnalyserCfgDlg.h"
+#include "analyser/ui/LogAnalyserMain.h"
+#include "analyser/ui/LogMessagesView.h"
+#include "core/KrnDateUtils.h"
+#include "core/KrnFormat.h"
+#include "logfiles/ui/LogFilesConnectionCfgFrame.h"
+#include "settings/KrnClasses.h"
+#include "settings/ui/KrnObjectSettingsEditDlg.h"
+#include "support/RunProcess.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QStringList Captions(const TLogMessageList& list) {
+  QStringList r;
+  for (int i = 0; i < list.ColumnCount(); ++i) r << QString::fromStdString(list.ColumnCaption(i));
+  return r;
+}
+
+QPoint SectionCentre(QHeaderView* header, int logical) {
+  return {header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2,
+          header->height() / 2};
+}
+
+class WindowMainForm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir.path() / "cfg");
+    fs::create_directories(dir.path() / "logs");
+    files = TAnalyserFiles::InFolder(dir / "cfg", kAnalyserProgramName);
+  }
+
+  // Settings that select the log-files kind on folder.
+  void SelectFolder(const std::string& folder) {
+    dir.Write("cfg/" + std::string(kAnalyserProgramName) + ".ini", "[DB]\nTypeID=OvLogFiles\n");
+    dir.Write("cfg/DbCfg.ini", "[LogFiles]\nLogFilesRoot=" + folder + "\n");
+  }
+  // n messages a second apart from 2020-02-01; every third one (when asked) has no function,
+  // text or error. Users alternate Smith/jones, computers WS0..WS2 backwards.
+  void WriteMessages(int n, bool withEmpty) {
+    std::string content = "Log file created: 2020-02-01\r\n";
+    for (int i = 0; i < n; ++i) {
+      std::string ts = FormatDateTime("yyyy-mm-dd hh:nn:ss", EncodeDate(2020, 2, 1) + i / 86400.0);
+      if (withEmpty && i % 3 == 2)
+        content += "TS=" + ts + "\tVS=6.5\r\n";
+      else
+        content += "TS=" + ts + "\tCN=WS0" + std::to_string(2 - i % 3) +
+                   "\tUN=" + (i % 2 ? "Smith" : "jones") + "\tPI=" + std::to_string(1000 + i) +
+                   "\tOP=APPSTART\tTX=n" + std::to_string(i) + "\r\n";
+    }
+    dir.Write("logs/[WS07] 2020-02.log", content);
+  }
+  // A shown main window with an open time range.
+  std::unique_ptr<TLogAnalyserMainForm> NewForm() {
+    auto form = std::make_unique<TLogAnalyserMainForm>(files);
+    form->FromDateTimeEdit->clear();
+    form->show();
+    // Escape is a shortcut of the active window.
+    QApplication::setActiveWindow(form.get());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    return form;
+  }
+  TLogMessageList& List(TLogAnalyserMainForm& f) { return f.Workspace()->List(); }
+
+  TempDir dir;
+  TAnalyserFiles files;
+  CapturedDialogs dialogs;
+  FakeShell shell;
+};
+
+// ---------------------------------------------------------------- start-up
+
+TEST_F(WindowMainForm, StartupDefaults) {
+  TLogAnalyserMainForm form(files);
+  EXPECT_EQ(form.windowTitle(), QString("Orvanta Log Analyser - ") + OV_VERSION_TEXT);
+  EXPECT_EQ(form.MaxMessagesEdit->text(), "10000");
+  EXPECT_EQ(form.ToDateTimeEdit->text(), "");
+  EXPECT_EQ(form.TextFilterEdit->text(), "");
+  TDateTime from = 0;
+  ASSERT_TRUE(TryStrToDateTime(form.FromDateTimeEdit->text().toStdString(), from));
+  EXPECT_LT(std::fabs(from - IncMonth(Now(), -1)), 5.0 / 86400);
+  EXPECT_EQ(form.FromFormatLabel->text(), "yyyy-mm-dd hh:nn");
+  EXPECT_EQ(form.ToFormatLabel->text(), "yyyy-mm-dd hh:nn");
+
+  EXPECT_FALSE(form.ExportBtn->isEnabled());
+  EXPECT_FALSE(form.CancelBtn->isEnabled());
+  EXPECT_TRUE(form.LoadBtn->isEnabled());
+  EXPECT_TRUE(form.SettingsBtn->isEnabled());
+  EXPECT_EQ(form.LoadBtn->text(), "Load");
+  EXPECT_EQ(form.ExportBtn->text(), "&Export");
+  EXPECT_EQ(form.CancelBtn->text(), "&Cancel");
+  EXPECT_EQ(form.SettingsBtn->text(), "Settings...");
+  EXPECT_EQ(form.TimeRangeGroup->title(), "Timerange");
+  EXPECT_EQ(form.FromDateLabel->text(), "From date:");
+  EXPECT_EQ(form.ToDateLabel->text(), "To date:");
+  EXPECT_EQ(form.TextFilterLabel->text(), "Filter:");
+  EXPECT_EQ(form.MaxMessagesLabel->text(), "Max messages:");
+
+  EXPECT_EQ(form.StatusPanels[0]->width(), 22);
+  EXPECT_EQ(form.StatusPanels[1]->width(), 300);
+  EXPECT_EQ(form.StatusPanels[2]->width(), 220);
+
+  QTimer& timer = form.FilterTimer().Timer();
+  EXPECT_EQ(timer.interval(), 1500);
+  EXPECT_TRUE(timer.isSingleShot());
+  EXPECT_FALSE(timer.isActive());
+
+  // No settings file: the default columns with their default widths, nothing selected.
+  const TLogMessageList& list = List(form);
+  EXPECT_EQ(Captions(list),
+            QStringList({"Action", "Clinic", "Patient", "Image", "Text", "Computer", "Time"}));
+  QHeaderView* header = form.LogMessagesTreeview->horizontalHeader();
+  const int widths[] = {150, 70, 70, 70, 70, 100, 150};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(header->sectionSize(i), widths[i]) << i;
+  EXPECT_EQ(form.DbCfgFrame->DbSelector->count(), 3);
+  EXPECT_EQ(form.DbCfgFrame->DbSelector->currentIndex(), -1);
+  EXPECT_EQ(form.DbCfgFrame->DbSummaryLabel->text(), "[]");
+  EXPECT_FALSE(form.DbCfgFrame->SelectDbBtn->isEnabled());
+  EXPECT_TRUE(dialogs.texts.empty());
+}
+
+TEST_F(WindowMainForm, StartupResizeGivesTheRestToTheList) {
+  auto form = NewForm();
+  for (QSize size : {QSize(900, 700), QSize(640, 400)}) {
+    form->resize(size);
+    QApplication::processEvents();
+    EXPECT_EQ(form->DbPanel->height(), 51);
+    EXPECT_EQ(form->QueryPanel->height(), 134);
+    EXPECT_EQ(form->LogMessagesTreeview->height(), form->centralWidget()->height() - 51 - 134);
+    EXPECT_EQ(form->LogMessagesTreeview->width(), form->centralWidget()->width());
+  }
+}
+
+// ---------------------------------------------------------------- load
+
+TEST_F(WindowMainForm, LoadShowsKeptMessagesAndStatus) {
+  WriteMessages(250, true);
+  SelectFolder(dir / "logs");
+  auto form = NewForm();
+  EXPECT_EQ(form->DbCfgFrame->DbSummaryLabel->text(),
+            QString::fromStdString("[Log root: " + (dir / "logs") + "]"));
+  // What the buttons show while the load lets events through.
+  std::vector<bool> cancelWhileLoading;
+  QTimer::singleShot(0, [&] { cancelWhileLoading.push_back(form->CancelBtn->isEnabled()); });
+  QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+
+  EXPECT_EQ(cancelWhileLoading, std::vector<bool>{true});
+  EXPECT_EQ(form->StatusPanels[1]->text(), "Loaded 250 items");
+  EXPECT_EQ(form->StatusPanels[0]->text(), "");
+  EXPECT_EQ(form->StatusPanels[2]->text(), "");
+  const int kept = 250 - 250 / 3;
+  EXPECT_EQ(form->LogMessagesTreeview->model()->rowCount(), kept);
+  EXPECT_TRUE(form->ExportBtn->isEnabled());
+  EXPECT_FALSE(form->CancelBtn->isEnabled());
+  EXPECT_TRUE(form->DbCfgFrame->isEnabled());
+  // Cells come from the list on demand.
+  QAbstractItemModel* model = form->LogMessagesTreeview->model();
+  EXPECT_EQ(model->data(model->index(0, 4)).toString(), "n0");
+  EXPECT_EQ(model->data(model->index(0, 5)).toString(), "WS02");
+  EXPECT_EQ(model->data(model->index(0, 6)).toString(), "2020-02-01");
+  EXPECT_EQ(model->headerData(6, Qt::Horizontal).toString(), "Time");
+  EXPECT_TRUE(dialogs.texts.empty());
+}
+
+TEST_F(WindowMainForm, LoadFailureGoesToAMessageBox) {
+  auto form = NewForm();
+  QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+  EXPECT_EQ(dialogs.texts, std::vector<std::string>{"No database selected"});
+  EXPECT_EQ(form->StatusPanels[1]->text(), "No database selected");
+  EXPECT_FALSE(form->CancelBtn->isEnabled());
+  EXPECT_FALSE(form->ExportBtn->isEnabled());
+}
+
+TEST_F(WindowMainForm, LoadCancelByButtonOrEscape) {
+  WriteMessages(350, false);
+  SelectFolder(dir / "logs");
+  for (bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "Cancel button");
+    auto form = NewForm();
+    QTimer::singleShot(0, [&] {
+      if (escape)
+        QTest::keyClick(form->TextFilterEdit, Qt::Key_Escape);
+      else
+        QTest::mouseClick(form->CancelBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+    // Seen at the first breath, after the hundredth record.
+    EXPECT_EQ(form->StatusPanels[1]->text(), "Loaded 100 items");
+    EXPECT_EQ(form->Workspace()->Messages().size(), 100u);
+    EXPECT_EQ(form->LogMessagesTreeview->model()->rowCount(), 0);
+    EXPECT_TRUE(form->ExportBtn->isEnabled());
+    EXPECT_FALSE(form->CancelBtn->isEnabled());
+  }
+}
+
+TEST_F(WindowMainForm, LoadCloseDuringLoadWaitsForTheLoad) {
+  WriteMessages(350, false);
+  SelectFolder(dir / "logs");
+  auto form = NewForm();
+  QTimer::singleShot(0, [&] { form->close(); });
+  QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+  EXPECT_EQ(form->Workspace()->Messages().size(), 100u);
+  EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(WindowMainForm, LoadExportGoesThroughTheFolderDialog) {
+  WriteMessages(30, false);
+  SelectFolder(dir / "logs");
+  fs::create_directories(dir.path() / "out");
+  auto form = NewForm();
+  QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+  shell.answer = dir / "out";
+  QTest::mouseClick(form->ExportBtn, Qt::LeftButton);
+  ASSERT_EQ(shell.captions, std::vector<std::string>{"Select log export root folder"});
+  EXPECT_FALSE(shell.lastOptions.NewFolderButton);
+  EXPECT_FALSE(shell.lastOptions.EditBox);
+  ASSERT_EQ(shell.opened.size(), 1u);
+  EXPECT_EQ(fs::path(shell.opened[0]).parent_path(), dir.path() / "out");
+  EXPECT_EQ(form->StatusPanels[1]->text(), "Processed 30 items");
+  EXPECT_TRUE(dialogs.texts.empty());
+}
+
+// ---------------------------------------------------------------- text filter
+
+TEST_F(WindowMainForm, FilterWaitsForTheTimer) {
+  WriteMessages(250, true);
+  SelectFolder(dir / "logs");
+  auto form = NewForm();
+  QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+  const int all = form->LogMessagesTreeview->model()->rowCount();
+  QTimer& timer = form->FilterTimer().Timer();
+
+  QTest::keyClicks(form->TextFilterEdit, "smith");
+  EXPECT_TRUE(timer.isActive());
+  EXPECT_GT(timer.remainingTime(), 1000);
+  EXPECT_EQ(form->LogMessagesTreeview->model()->rowCount(), all);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !timer.isActive(); }, 5000));
+  int smiths = 0;
+  for (const auto& m : form->Workspace()->Messages()) smiths += m->UserName == "Smith";
+  EXPECT_GT(smiths, 0);
+  EXPECT_LT(smiths, all);
+  EXPECT_EQ(form->LogMessagesTreeview->model()->rowCount(), smiths);
+
+  // Loading again empties the filter, which starts the timer once more.
+  QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+  EXPECT_EQ(form->TextFilterEdit->text(), "");
+  EXPECT_EQ(form->LogMessagesTreeview->model()->rowCount(), all);
+}
+
+// ---------------------------------------------------------------- header clicks
+
+TEST_F(WindowMainForm, ListHeaderClicksSortAndTint) {
+  WriteMessages(30, false);
+  SelectFolder(dir / "logs");
+  auto form = NewForm();
+  QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+  QHeaderView* header = form->LogMessagesTreeview->horizontalHeader();
+  QAbstractItemModel* model = form->LogMessagesTreeview->model();
+  TLogMessageList& list = List(*form);
+  const int computer = 5, time = 6;
+  const QColor tint(247, 247, 247);
+  auto click = [&](int section, Qt::MouseButton button) {
+    QTest::mouseClick(header->viewport(), button, {}, SectionCentre(header, section));
+  };
+  auto cell = [&](int row, int col) { return model->data(model->index(row, col)).toString(); };
+
+  click(computer, Qt::LeftButton);
+  EXPECT_EQ(list.SortColumn(), computer);
+  EXPECT_EQ(list.SortDirection(), TSortDirection::sdAscending);
+  EXPECT_TRUE(header->isSortIndicatorShown());
+  EXPECT_EQ(header->sortIndicatorSection(), computer);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+  EXPECT_EQ(cell(0, computer), "WS00");
+  EXPECT_EQ(cell(29, computer), "WS02");
+  EXPECT_EQ(model->data(model->index(3, computer), Qt::BackgroundRole).value<QColor>(), tint);
+  EXPECT_FALSE(model->data(model->index(3, time), Qt::BackgroundRole).isValid());
+
+  click(computer, Qt::LeftButton);
+  EXPECT_EQ(list.SortDirection(), TSortDirection::sdDescending);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+  EXPECT_EQ(cell(0, computer), "WS02");
+
+  // Other buttons change nothing, the header's own arrow included.
+  const QString first = cell(0, 4);
+  for (Qt::MouseButton b : {Qt::RightButton, Qt::MiddleButton}) click(time, b);
+  EXPECT_EQ(list.SortColumn(), computer);
+  EXPECT_EQ(list.SortDirection(), TSortDirection::sdDescending);
+  EXPECT_EQ(header->sortIndicatorSection(), computer);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+  EXPECT_EQ(cell(0, 4), first);
+
+  click(time, Qt::LeftButton);
+  EXPECT_EQ(list.SortColumn(), time);
+  EXPECT_EQ(list.SortDirection(), TSortDirection::sdAscending);
+  EXPECT_EQ(header->sortIndicatorSection(), time);
+  EXPECT_EQ(model->data(model->index(0, time), Qt::BackgroundRole).value<QColor>(), tint);
+  EXPECT_FALSE(model->data(model->index(0, computer), Qt::BackgroundRole).isValid());
+  EXPECT_EQ(cell(0, 4), "n0");
+}
+
+TEST_F(WindowMainForm, ListWidthsGoBackIntoTheSettingsOnClose) {
+  auto form = NewForm();
+  QHeaderView* header = form->LogMessagesTreeview->horizontalHeader();
+  header->resizeSection(5, 133);
+  // A dragged column keeps its tag.
+  header->moveSection(5, 0);
+  EXPECT_EQ(List(*form).ColumnWidth(5), 133);
+  form.reset();
+  const std::string ini = dir.Read("cfg/" + std::string(kAnalyserProgramName) + ".ini");
+  EXPECT_NE(ini.find("lcComputerName=133"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("lcTimeStamp=150"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("VisibleColumns=20511"), std::string::npos) << ini;
+}
+
+// ---------------------------------------------------------------- column dialog
+
+TEST_F(WindowMainForm, ColumnsDialogRoundTrip) {
+  auto form = NewForm();
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    bool seen = false;
+    OnNextModal<TLogAnalyserCfgForm>([&](TLogAnalyserCfgForm* dlg) {
+      seen = true;
+      EXPECT_EQ(dlg->windowTitle(), "Configuration");
+      EXPECT_EQ(dlg->size(), QSize(335, 287));
+      EXPECT_EQ(dlg->VisibleColumnsLabel->text(), "Visible columns:");
+      EXPECT_EQ(dlg->OkBtn->text(), "&OK");
+      EXPECT_TRUE(dlg->OkBtn->isDefault());
+      EXPECT_EQ(dlg->CancelBtn->text(), "&Cancel");
+      QListWidget* lines = dlg->VisibleColumnsCheckListBox;
+      ASSERT_EQ(lines->count(), 17);
+      EXPECT_EQ(lines->item(16)->text(), "Location");
+      for (int c = 0; c < 17; ++c)
+        EXPECT_EQ(lines->item(c)->checkState() == Qt::Checked, ((20511 >> c) & 1) != 0) << c;
+      lines->item(2)->setCheckState(Qt::Unchecked);  // Patient
+      lines->item(10)->setCheckState(Qt::Checked);   // User
+      QTest::mouseClick(ok ? dlg->OkBtn : dlg->CancelBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(form->SettingsBtn, Qt::LeftButton);
+    EXPECT_TRUE(seen);
+  }
+  EXPECT_EQ(form->Workspace()->Settings().VisibleColumns, 20511 - 4 + 1024);
+  EXPECT_EQ(Captions(List(*form)),
+            QStringList({"Action", "Clinic", "Image", "Text", "User", "Computer", "Time"}));
+  EXPECT_EQ(form->LogMessagesTreeview->model()->columnCount(), 7);
+  EXPECT_EQ(form->LogMessagesTreeview->horizontalHeader()->sectionSize(4), 70);
+}
+
+// ---------------------------------------------------------------- selector and edit dialog
+
+TEST_F(WindowMainForm, SelectorPickingAKindDropsTheLoadedMessages) {
+  WriteMessages(30, false);
+  SelectFolder(dir / "logs");
+  auto form = NewForm();
+  QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+  ASSERT_GT(form->LogMessagesTreeview->model()->rowCount(), 0);
+  TDbCfgFrame& selector = *form->DbCfgFrame;
+  EXPECT_EQ(selector.DbSelector->currentText(), "Log files folder");
+  EXPECT_FALSE(form->Workspace()->Selector().Modified());
+
+  emit selector.DbSelector->activated(0);
+  EXPECT_EQ(form->Workspace()->Selector().Factory()->TypeID(), "Ov3DbSqlServer");
+  EXPECT_TRUE(form->Workspace()->Selector().Modified());
+  EXPECT_EQ(selector.DbSelector->currentIndex(), 0);
+  EXPECT_EQ(form->LogMessagesTreeview->model()->rowCount(), 0);
+  EXPECT_TRUE(form->Workspace()->Messages().empty());
+  EXPECT_EQ(form->Workspace()->Connection(), nullptr);
+}
+
+TEST_F(WindowMainForm, SelectorEditDialogOkWritesCancelAndEscapeDoNot) {
+  auto form = NewForm();
+  TDbCfgFrame& selector = *form->DbCfgFrame;
+  TDbCfgModel& model = form->Workspace()->Selector();
+  emit selector.DbSelector->activated(2);
+  ASSERT_EQ(model.Factory()->TypeID(), "OvLogFiles");
+  EXPECT_TRUE(selector.SelectDbBtn->isEnabled());
+  EXPECT_EQ(selector.DbSummaryLabel->text(), "[Log root: ]");
+  model.SaveToStorage(form->Workspace()->Settings().TypeID,
+                      *KrnNewIntf<ISettingsStorage, TMemStorage>());
+  ASSERT_FALSE(model.Modified());
+
+  enum Close { kCancel, kEscape, kOk, kEnter };
+  for (Close how : {kCancel, kEscape, kOk, kEnter}) {
+    SCOPED_TRACE(how);
+    const std::string folder = "/data/logs" + std::to_string(how);
+    bool seen = false;
+    OnNextModal<TObjectSettingsEditForm>([&](TObjectSettingsEditForm* dlg) {
+      seen = true;
+      EXPECT_EQ(dlg->windowTitle(), "Log files folder");
+      EXPECT_EQ(dlg->OkBtn->text(), "OK");
+      EXPECT_EQ(dlg->CancelBtn->text(), "Cancel");
+      // Frame 452 x 56: client width + 100, height from the Cancel button's bottom + 8.
+      EXPECT_EQ(dlg->size(), QSize(552, 75));
+      auto* frame = dynamic_cast<TLogFilesConnectionCfgFrame*>(dlg->Frame());
+      ASSERT_NE(frame, nullptr);
+      EXPECT_EQ(frame->pos(), QPoint(0, 0));
+      EXPECT_EQ(frame->parentWidget(), dlg->DbCfgPanel);
+      frame->LogsFolderEdit->setText(QString::fromStdString(folder));
+      switch (how) {
+        case kCancel:
+          QTest::mouseClick(dlg->CancelBtn, Qt::LeftButton);
+          break;
+        case kEscape:
+          QTest::keyClick(frame->LogsFolderEdit, Qt::Key_Escape);
+          break;
+        case kOk:
+          QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
+          break;
+        case kEnter:
+          QTest::keyClick(frame->LogsFolderEdit, Qt::Key_Return);
+          break;
+      }
+    });
+    const std::string before = model.Storage().ReadString("LogFiles", "LogFilesRoot", "");
+    QTest::mouseClick(selector.SelectDbBtn, Qt::LeftButton);
+    ASSERT_TRUE(seen);
+    const bool written = how == kOk || how == kEnter;
+    EXPECT_EQ(model.Storage().ReadString("LogFiles", "LogFilesRoot", ""),
+              written ? folder : before);
+    EXPECT_EQ(model.Modified(), written);
+    EXPECT_EQ(selector.DbSummaryLabel->text().toStdString(),
+              "[Log root: " + (written ? folder : before) + "]");
+    if (written) {
+      model.SaveToStorage(form->Workspace()->Settings().TypeID,
+                          *KrnNewIntf<ISettingsStorage, TMemStorage>());
+    }
+  }
+}
+
+// ---------------------------------------------------------------- a picture of the window
+
+TEST_F(WindowMainForm, ScreenshotAfterLoadingADemoFolder) {
+  const fs::path shots(OV_WINDOW_SHOTS);
+  const fs::path demo = shots / "demo-logs";
+  fs::remove_all(demo);
+  fs::create_directories(demo);
+  int y, m, d;
+  DecodeDate(IncMonth(Now(), -1), y, m, d);
+  ProcessResult gen =
+      RunProcess({"/usr/bin/env", "python3", OV_GEN_LOGS, "--out", demo.string(), "--computers",
+                  "4", "--months", "2", "--lines", "3000", "--start", Format("%.4d-%.2d", {y, m}),
+                  "--legacy", "0.05", "--cp1252", "0.05"});
+  ASSERT_EQ(gen.status, 0) << gen.err;
+  SelectFolder(demo.string());
+  auto form = std::make_unique<TLogAnalyserMainForm>(files);
+  form->show();
+  QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+  ASSERT_TRUE(dialogs.texts.empty()) << dialogs.texts[0];
+  EXPECT_GT(form->LogMessagesTreeview->model()->rowCount(), 0);
+  QHeaderView* header = form->LogMessagesTreeview->horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, SectionCentre(header, 6));
+  QApplication::processEvents();
+  const QString png = QString::fromStdString((shots / "main-window.png").string());
+  QImage image = form->grab().toImage();
+  EXPECT_EQ(image.size(), QSize(768, 560));
+  ASSERT_TRUE(image.save(png));
+  EXPECT_TRUE(fs::exists(png.toStdString()));
+}
+
+}  // namespace

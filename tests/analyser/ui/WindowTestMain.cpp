@@ -1,0 +1,21 @@
+// The widget tests run on the offscreen platform in English with ISO date forms.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "core/KrnDateUtils.h"
+#include "core/KrnLang.h"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  SetRegionalSettings(TFormatSettings::Iso());
+  TKrnLangImpl& lang = KrnLangManager();
+  lang.SetLanguageID(0x0409);
+  lang.AddResourceName("glob");
+  lang.AddResourceName("remotexray");
+  lang.SetActive(true);
+  return RUN_ALL_TESTS();
+}
