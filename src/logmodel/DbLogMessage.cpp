@@ -36,9 +36,28 @@ void TDbLogMessage::SetValues(int32_t logID, int32_t functionID, int32_t clinicI
 }
 
 void TDbLogMessage::Assign(const TDbLogMessage& s) {
-  SetValues(s.LogID, s.FunctionID, s.ClinicID, s.PatID, s.PatLink, s.ImgID, s.ImgVNum, s.Text,
-            s.Parameters, s.LogResult, s.ErrorText, s.Version, s.Source, s.UserName, s.LinkUser,
-            s.ComputerName, s.ClientName, s.LocationName, s.TimeStamp, s.ProcID);
+  // Field by field: the same values as SetValues, without its temporaries (a load copies
+  // every record once).
+  LogID = s.LogID;
+  FunctionID = s.FunctionID;
+  ClinicID = s.ClinicID;
+  PatID = s.PatID;
+  PatLink = s.PatLink;
+  ImgID = s.ImgID;
+  ImgVNum = s.ImgVNum;
+  Text = s.Text;
+  Parameters = s.Parameters;
+  LogResult = s.LogResult;
+  ErrorText = s.ErrorText;
+  Version = s.Version;
+  Source = s.Source;
+  UserName = s.UserName;
+  LinkUser = s.LinkUser;
+  ComputerName = s.ComputerName;
+  ClientName = s.ClientName;
+  TimeStamp = s.TimeStamp;
+  ProcID = s.ProcID;
+  LocationName = s.LocationName;
 }
 
 void TDbLogMessage::Clear() {

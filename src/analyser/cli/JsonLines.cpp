@@ -3,31 +3,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "core/KrnError.h"
 #include "core/KrnText.h"
 
 namespace {
-
-void AppendNumber(std::string& out, int64_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-
-void AppendDouble(std::string& out, double v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);  // shortest form that reads back the same
-  out.append(buf, r.ptr);
-}
-
-void AppendField(std::string& out, const char* name, bool first = false) {
-  if (!first) out += ',';
-  out += '"';
-  out += name;
-  out += "\":";
-}
 
 class TJsonReader {
  public:
@@ -188,91 +170,154 @@ T IntegerOf(const TJsonReader::Value& v, const char* name) {
 
 }  // namespace
 
+namespace {
+
+// Which bytes a JSON string cannot hold as they are.
+struct TEscapeTable {
+  bool needs[256] = {};
+  constexpr TEscapeTable() {
+    for (int c = 0; c < 0x20; ++c) needs[c] = true;
+    needs[static_cast<unsigned char>('"')] = true;
+    needs[static_cast<unsigned char>('\\')] = true;
+  }
+};
+constexpr TEscapeTable kEscape;
+
+// Writes into a buffer whose room was made beforehand (the worst case of the message).
+class TRawWriter {
+ public:
+  explicit TRawWriter(char* p) : p_(p) {}
+  char* end() const { return p_; }
+  void Raw(std::string_view s) {
+    std::memcpy(p_, s.data(), s.size());
+    p_ += s.size();
+  }
+  void Char(char c) { *p_++ = c; }
+  template <class T>
+  void Number(T v) {
+    p_ = std::to_chars(p_, p_ + 32, v).ptr;
+  }
+  void String(std::string_view s) {
+    *p_++ = '"';
+    const size_t n = s.size();
+    size_t i = 0;
+    while (i < n) {
+      size_t j = i;
+      while (j < n && !kEscape.needs[static_cast<unsigned char>(s[j])]) ++j;
+      Raw(s.substr(i, j - i));
+      if (j == n) break;
+      const char c = s[j];
+      switch (c) {
+        case '"':
+          Raw("\\\"");
+          break;
+        case '\\':
+          Raw("\\\\");
+          break;
+        case '\n':
+          Raw("\\n");
+          break;
+        case '\r':
+          Raw("\\r");
+          break;
+        case '\t':
+          Raw("\\t");
+          break;
+        default: {
+          static const char kHex[] = "0123456789abcdef";
+          Raw("\\u00");
+          Char(kHex[(c >> 4) & 0xF]);
+          Char(kHex[c & 0xF]);
+        }
+      }
+      i = j + 1;
+    }
+    *p_++ = '"';
+  }
+
+ private:
+  char* p_;
+};
+
+// Texts as UTF-8: a text that is not valid UTF-8 is taken as Windows-1252.
+std::string_view Utf8Of(const TSharedText& t, std::string& scratch) {
+  std::string_view v = t.view();
+  if (IsAscii(v) || IsValidUtf8(v)) return v;
+  scratch = Win1252ToUtf8(v);
+  return scratch;
+}
+
+}  // namespace
+
 void AppendJsonString(std::string& out, std::string_view s) {
   std::string fixed;
   if (!IsAscii(s) && !IsValidUtf8(s)) {
     fixed = Win1252ToUtf8(s);
     s = fixed;
   }
-  out += '"';
-  const size_t n = s.size();
-  size_t i = 0;
-  while (i < n) {
-    // Copy the run that needs no escape in one piece.
-    size_t j = i;
-    while (j < n && static_cast<unsigned char>(s[j]) >= 0x20 && s[j] != '"' && s[j] != '\\') ++j;
-    out.append(s.data() + i, j - i);
-    if (j == n) break;
-    switch (char c = s[j]) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default: {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
-        out += buf;
-      }
-    }
-    i = j + 1;
-  }
-  out += '"';
+  size_t old = out.size();
+  out.resize(old + s.size() * 6 + 2);
+  TRawWriter w(out.data() + old);
+  w.String(s);
+  out.resize(static_cast<size_t>(w.end() - out.data()));
 }
 
 void AppendMessageJson(std::string& out, const TDbLogMessage& m) {
-  out += '{';
-  AppendField(out, "LogID", true);
-  AppendNumber(out, m.LogID);
-  AppendField(out, "FunctionID");
-  AppendNumber(out, m.FunctionID);
-  AppendField(out, "ClinicID");
-  AppendNumber(out, m.ClinicID);
-  AppendField(out, "PatID");
-  AppendJsonString(out, m.PatID);
-  AppendField(out, "PatLink");
-  AppendJsonString(out, m.PatLink);
-  AppendField(out, "ImgID");
-  AppendJsonString(out, m.ImgID);
-  AppendField(out, "ImgVNum");
-  AppendNumber(out, m.ImgVNum);
-  AppendField(out, "Text");
-  AppendJsonString(out, m.Text);
-  AppendField(out, "Parameters");
-  AppendJsonString(out, m.Parameters);
-  AppendField(out, "LogResult");
-  AppendNumber(out, m.LogResult);
-  AppendField(out, "ErrorText");
-  AppendJsonString(out, m.ErrorText);
-  AppendField(out, "Version");
-  AppendJsonString(out, m.Version);
-  AppendField(out, "Source");
-  AppendNumber(out, m.Source);
-  AppendField(out, "UserName");
-  AppendJsonString(out, m.UserName);
-  AppendField(out, "LinkUser");
-  AppendJsonString(out, m.LinkUser);
-  AppendField(out, "ComputerName");
-  AppendJsonString(out, m.ComputerName);
-  AppendField(out, "ClientName");
-  AppendJsonString(out, m.ClientName);
-  AppendField(out, "TimeStamp");
-  AppendDouble(out, m.TimeStamp);
-  AppendField(out, "ProcID");
-  AppendNumber(out, m.ProcID);
-  AppendField(out, "LocationName");
-  AppendJsonString(out, m.LocationName);
-  out += '}';
+  std::string scratch[12];
+  const std::string_view texts[12] = {
+      Utf8Of(m.PatID, scratch[0]),       Utf8Of(m.PatLink, scratch[1]),
+      Utf8Of(m.ImgID, scratch[2]),       Utf8Of(m.Text, scratch[3]),
+      Utf8Of(m.Parameters, scratch[4]),  Utf8Of(m.ErrorText, scratch[5]),
+      Utf8Of(m.Version, scratch[6]),     Utf8Of(m.UserName, scratch[7]),
+      Utf8Of(m.LinkUser, scratch[8]),    Utf8Of(m.ComputerName, scratch[9]),
+      Utf8Of(m.ClientName, scratch[10]), Utf8Of(m.LocationName, scratch[11])};
+  size_t room = 400;  // names, numbers and punctuation
+  for (const auto& t : texts) room += t.size() * 6 + 2;
+  const size_t old = out.size();
+  out.resize(old + room);
+  TRawWriter w(out.data() + old);
+  w.Raw("{\"LogID\":");
+  w.Number(m.LogID);
+  w.Raw(",\"FunctionID\":");
+  w.Number(m.FunctionID);
+  w.Raw(",\"ClinicID\":");
+  w.Number(m.ClinicID);
+  w.Raw(",\"PatID\":");
+  w.String(texts[0]);
+  w.Raw(",\"PatLink\":");
+  w.String(texts[1]);
+  w.Raw(",\"ImgID\":");
+  w.String(texts[2]);
+  w.Raw(",\"ImgVNum\":");
+  w.Number(m.ImgVNum);
+  w.Raw(",\"Text\":");
+  w.String(texts[3]);
+  w.Raw(",\"Parameters\":");
+  w.String(texts[4]);
+  w.Raw(",\"LogResult\":");
+  w.Number(static_cast<int>(m.LogResult));
+  w.Raw(",\"ErrorText\":");
+  w.String(texts[5]);
+  w.Raw(",\"Version\":");
+  w.String(texts[6]);
+  w.Raw(",\"Source\":");
+  w.Number(m.Source);
+  w.Raw(",\"UserName\":");
+  w.String(texts[7]);
+  w.Raw(",\"LinkUser\":");
+  w.String(texts[8]);
+  w.Raw(",\"ComputerName\":");
+  w.String(texts[9]);
+  w.Raw(",\"ClientName\":");
+  w.String(texts[10]);
+  w.Raw(",\"TimeStamp\":");
+  w.Number(m.TimeStamp);  // the shortest form that reads back to the same double
+  w.Raw(",\"ProcID\":");
+  w.Number(m.ProcID);
+  w.Raw(",\"LocationName\":");
+  w.String(texts[11]);
+  w.Char('}');
+  out.resize(static_cast<size_t>(w.end() - out.data()));
 }
 
 void ParseMessageJson(std::string_view line, TDbLogMessage& m) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -60,6 +61,7 @@ struct TUsageError : std::runtime_error {
 };
 
 std::atomic<bool> gInterrupted{false};
+bool gExitWhenDone = false;
 
 // Options in "--name value" and "--flag" form.
 class TArgs {
@@ -447,6 +449,11 @@ int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& 
   TRowWriter writer(out, format, OutputColumns(tags), s.ws.PatientLinkMode());
   for (const TDbLogMessage* m : s.ws.List().Rows()) writer.Write(*m);
   writer.Finish();
+  if (gExitWhenDone) {
+    out.flush();
+    err.flush();
+    std::_Exit(0);
+  }
   return 0;
 }
 
@@ -466,7 +473,7 @@ int CmdExport(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream&
 }  // namespace
 
 int RunOvlog(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-             std::ostream& err) {
+             std::ostream& err, bool exitWhenDone) {
   if (args.size() < 2) {
     err << kUsage;
     return 2;
@@ -483,6 +490,7 @@ int RunOvlog(const std::vector<std::string>& args, std::istream& in, std::ostrea
     SetRegionalSettings(a.Has("--regional") ? TFormatSettings::FromSystemLocale()
                                             : TFormatSettings::Iso());
     gInterrupted = false;
+    gExitWhenDone = exitWhenDone;
     auto previous = std::signal(SIGINT, [](int) { gInterrupted = true; });
     struct Restore {
       decltype(previous) p;

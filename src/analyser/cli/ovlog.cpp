@@ -8,5 +8,5 @@
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv, argv + argc);
-  return RunOvlog(args, std::cin, std::cout, std::cerr);
+  return RunOvlog(args, std::cin, std::cout, std::cerr, true);
 }
