@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "analyser/LogMessageCells.h"
 #include "core/KrnCursor.h"
@@ -42,11 +43,26 @@ std::string WithDelimiter(const std::string& folder) {
   return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
 }
 
-// The user's desktop folder, empty when there is none.
+// The user's desktop folder, empty when there is none: $XDG_DESKTOP_DIR, the desktop entry of
+// the user's folder settings (~/.config/user-dirs.dirs, which names localised folders), or
+// ~/Desktop.
 std::string DesktopFolder() {
   if (const char* xdg = std::getenv("XDG_DESKTOP_DIR"); xdg && IsFolder(xdg)) return xdg;
-  const char* home = std::getenv("HOME");
-  if (home && IsFolder(std::string(home) + "/Desktop")) return std::string(home) + "/Desktop";
+  const char* homeEnv = std::getenv("HOME");
+  const std::string home = homeEnv ? homeEnv : "";
+  const char* configEnv = std::getenv("XDG_CONFIG_HOME");
+  const std::string config = configEnv && *configEnv ? configEnv : home + "/.config";
+  std::ifstream dirs(config + "/user-dirs.dirs");
+  for (std::string line; std::getline(dirs, line);) {
+    constexpr std::string_view kKey = "XDG_DESKTOP_DIR=";
+    if (line.rfind(kKey, 0) != 0) continue;
+    std::string value = line.substr(kKey.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+    if (IsFolder(value)) return value;
+  }
+  if (!home.empty() && IsFolder(home + "/Desktop")) return home + "/Desktop";
   return {};
 }
 

@@ -520,7 +520,7 @@ class TDateTimeFormatter {
         case 'C':
           count();
           Append(fs_.ShortDateFormat);
-          if (hour_ != 0 || min_ != 0 || sec_ != 0 || msec_ != 0) {
+          if (hour_ != 0 || min_ != 0 || sec_ != 0) {  // milliseconds alone show no time
             out_ += ' ';
             Append(fs_.LongTimeFormat);
           }

@@ -42,7 +42,12 @@ class TKrnInterfacedObject : public virtual IInterface {
 template <class T, class... A>
 T* KrnNew(A&&... args) {
   T* p = new T(std::forward<A>(args)...);
-  p->AfterConstruction();
+  try {
+    p->AfterConstruction();
+  } catch (...) {
+    delete p;  // nobody holds it yet
+    throw;
+  }
   return p;
 }
 

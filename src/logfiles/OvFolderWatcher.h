@@ -18,8 +18,14 @@ class TOvFolderWatcher {
   void Stop();
   bool Active() const { return fd_ >= 0; }
   // True when a change was reported since the last call.
+  // A watched folder that was deleted is watched again once it exists again (reported as a
+  // change).
   bool TakeChanges();
 
  private:
+  bool AddWatch();
+
   int fd_ = -1;
+  std::string folder_;
+  bool lost_ = false;
 };

@@ -120,20 +120,49 @@ void TOvLogFilesConnection::InsertMessage(const TDbLogMessage& message) {
   CheckActive();
   ChooseFile(message);
   if (currentFile_.empty()) return;
-  std::string data = WriteMessageLine(message, paramLines_);
-  data += "\r\n";
-  // A new file gets its header line; O_EXCL decides which writer creates it.
-  int fd = open(currentFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    data = LogHeaderLine(Now()) + "\r\n" + data;
-  } else if (errno == EEXIST) {
-    fd = open(currentFile_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  std::string line = WriteMessageLine(message, paramLines_);
+  line += "\r\n";
+  int err;
+  if (access(currentFile_.c_str(), F_OK) == 0) {
+    err = AppendLine(line);
+  } else {
+    err = CreateWithHeader(line);
+    if (err == EEXIST) err = AppendLine(line);
   }
-  int err = fd < 0 ? errno : WriteAll(fd, data);
-  if (fd >= 0 && close(fd) != 0 && err == 0) err = errno;
   if (err != 0)
     RaiseError("Unexpected error: unable to write to log file:\r\n" + currentFile_ + "\r\n\r\n" +
                ErrorCodeText(FileErrorCode(err)));
+}
+
+// A new file appears whole, with its header line and the first message: it is written under
+// a temporary name and linked into place, so no other writer's line can come before the
+// header. EEXIST: another writer made the file first.
+int TOvLogFilesConnection::CreateWithHeader(const std::string& line) {
+  const std::string first = LogHeaderLine(Now()) + "\r\n" + line;
+  std::string temp = currentFile_ + ".new-XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) return errno;
+  fchmod(fd, 0644);
+  int err = WriteAll(fd, first);
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && link(temp.c_str(), currentFile_.c_str()) != 0) err = errno;
+  unlink(temp.c_str());
+  if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP) return err;
+  // A file system without hard links: create exclusively and write the two lines at once.
+  fd = open(currentFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  err = WriteAll(fd, first);
+  if (close(fd) != 0 && err == 0) err = errno;
+  return err;
+}
+
+// One append-mode write, so concurrent writers never interleave inside a line.
+int TOvLogFilesConnection::AppendLine(const std::string& line) {
+  int fd = open(currentFile_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = WriteAll(fd, line);
+  if (close(fd) != 0 && err == 0) err = errno;
+  return err;
 }
 
 TIntf<IV3DbDataSet> TOvLogFilesConnection::SelectMessages(const TDbSelectFilters* filters,

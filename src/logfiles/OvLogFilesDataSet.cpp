@@ -75,6 +75,7 @@ void TOvLogFilesDataSet::AfterConstruction() {
     exhausted_ = true;
     return;
   }
+  index_.Count();
   MoveToUsableFile();
 }
 
@@ -83,12 +84,9 @@ int32_t TOvLogFilesDataSet::QueryInterface(const TGUID& iid, void** obj) {
 }
 
 bool TOvLogFilesDataSet::Eof() {
-  if (exhausted_) return true;
-  // Within the files already counted the answer cannot change; the index is asked again
-  // (which may rescan the folder) once the walk reaches its known end.
-  if (fileIndex_ < knownCount_) return false;
-  knownCount_ = index_.Count();
-  return fileIndex_ >= knownCount_;
+  // The folder is rescanned once, when the query starts (AfterConstruction): changes made
+  // while it is read are seen by the next query, and the walk's positions stay valid.
+  return exhausted_ || fileIndex_ >= index_.KnownCount();
 }
 
 void TOvLogFilesDataSet::ReadInto(TObject* target) {
@@ -119,7 +117,6 @@ bool TOvLogFilesDataSet::FileIsUsable(const TOvLogFileInfo& info) const {
 }
 
 void TOvLogFilesDataSet::MoveToUsableFile() {
-  knownCount_ = 0;  // each new file asks the index once
   while (!Eof()) {
     const TOvLogFileInfo& info = *index_.Items(fileIndex_);
     if (FileIsUsable(info)) {

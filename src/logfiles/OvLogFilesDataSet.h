@@ -35,7 +35,6 @@ class TOvLogFilesDataSet : public TKrnInterfacedObject, public IV3DbDataSet {
   int32_t delivered_ = 0;
   bool exhausted_ = false;
   int fileIndex_ = 0;
-  int knownCount_ = 0;
   std::string content_;
   size_t linePos_ = 0;
   TDbLogMessage message_;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "core/KrnApp.h"
@@ -29,10 +30,11 @@ bool HasLogExtension(const std::string& name) {
 }
 
 // The "*.log" files of a folder, in listing order; hidden files and folders are not listed.
+// A folder that has gone lists nothing.
 std::vector<ListedFile> ListLogFiles(const std::string& root) {
   std::vector<ListedFile> out;
   DIR* dir = opendir(root.c_str());
-  if (!dir) RaiseError("Log root does not exist: " + root);
+  if (!dir) return out;
   while (dirent* e = readdir(dir)) {
     std::string name = e->d_name;
     if (name.empty() || name[0] == '.' || !HasLogExtension(name)) continue;
@@ -45,7 +47,8 @@ std::vector<ListedFile> ListLogFiles(const std::string& root) {
   // In name order, as an NTFS folder lists them, so that every query visits files in the same
   // order.
   std::sort(out.begin(), out.end(), [](const ListedFile& a, const ListedFile& b) {
-    return CompareText(a.name, b.name) < 0;
+    int c = CompareText(a.name, b.name);
+    return c != 0 ? c < 0 : CompareStr(a.name, b.name) < 0;
   });
   return out;
 }
@@ -149,7 +152,8 @@ TDateTime LogLineTime(std::string_view line) {
 }
 
 TOvLogFilesIndex::TOvLogFilesIndex() {
-  files_.SetCaseSensitive(false);
+  // Linux tells names apart by their case: so does the index.
+  files_.SetCaseSensitive(true);
 }
 
 TOvLogFilesIndex::~TOvLogFilesIndex() {
@@ -190,8 +194,14 @@ void TOvLogFilesIndex::Scan() {
   for (int i = 0; i < files_.Count(); ++i) files_.Objects(i)->Seen = false;
   std::vector<std::string> errors;
   const std::string folder = WithDelimiter(root_);
+  // Names as the file system tells them apart (Linux keeps [WS07] and [ws07] as two files);
+  // a map keeps the lookups linear in the number of files.
+  std::unordered_map<std::string, int> known;
+  known.reserve(static_cast<size_t>(files_.Count()));
+  for (int i = 0; i < files_.Count(); ++i) known.emplace(files_.Strings(i), i);
   for (const ListedFile& f : ListLogFiles(root_)) {
-    int index = files_.IndexOf(f.name);
+    auto it = known.find(f.name);
+    int index = it == known.end() ? -1 : it->second;
     if (index < 0) {
       auto info = std::make_unique<TOvLogFileInfo>();
       info->FileName = folder + f.name;

@@ -49,6 +49,8 @@ class TOvLogFilesIndex {
 
   // Number of files, after rescanning when needed (may raise "Errors loading log files:").
   int Count();
+  // Number of files as last scanned, without looking at the folder.
+  int KnownCount() const { return files_.Count(); }
   TOvLogFileInfo* Items(int index) const { return files_.Objects(index); }
   // Deletes the file of entry index from the disk (failures ignored) and drops the entry.
   void DeleteLogFile(int index);

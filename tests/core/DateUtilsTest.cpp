@@ -274,8 +274,10 @@ TEST_F(FormatDateTimeTest, TwelveHourForms) {
 
 TEST_F(FormatDateTimeTest, DefaultFormLeavesMidnightOut) {
   EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 5), fs), "05.03.2024");
-  EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 5) + EncodeTime(0, 0, 0, 1), fs),
-            "05.03.2024 00_00_00");
+  // Hours, minutes and seconds decide; milliseconds alone show no time.
+  EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 5) + EncodeTime(0, 0, 0, 500), fs), "05.03.2024");
+  EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 5) + EncodeTime(0, 0, 1, 0), fs),
+            "05.03.2024 00_00_01");
   EXPECT_EQ(DateTimeToStr(when, fs), "05.03.2024 14_07_09");
   EXPECT_EQ(DateTimeToStr(0, fs), "30.12.1899");
   EXPECT_EQ(Fmt("yyyy-mm-dd hh:nn", -1.25), "1899-12-29 06_00");

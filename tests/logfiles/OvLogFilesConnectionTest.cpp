@@ -200,6 +200,7 @@ TEST_F(LogFilesConnection, ConcurrentWritersNeverTearOrLoseALine) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
   std::string all = dir.Read("shared.log");
+  EXPECT_EQ(all.rfind("Log file created: ", 0), 0u);  // no writer's line before the header
   size_t pos = 0, headers = 0, lines = 0;
   std::set<std::string> seen;
   while (pos < all.size()) {

@@ -8,6 +8,7 @@
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
 #include "support/TempDir.h"
+#include "support/TestDoubles.h"
 
 namespace {
 
@@ -175,4 +176,45 @@ TEST_F(LogFilesDataSet, LineBreaksOfEveryKind) {
   std::string_view line;
   while (NextLogLine(buf, pos, line)) lines.emplace_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c", "d", "", "e"}));
+}
+
+namespace {
+// An index whose scan fails for one file.
+class TFailingIndex : public TOvLogFilesIndex {
+ protected:
+  void ReadRange(TOvLogFileInfo& info) override {
+    if (info.FileName.find("bad.log") != std::string::npos) throw EKrnError("Permission denied");
+    TOvLogFilesIndex::ReadRange(info);
+  }
+};
+}  // namespace
+
+TEST_F(LogFilesDataSet, AQueryThatFailsAtItsStartLeavesNothingBehind) {
+  dir.Write("bad.log", kHeader);
+  TFailingIndex failing;
+  failing.SetRoot(dir.str());
+  failing.SetActive(true);
+  // The sanitizer build checks that the half-made result set is freed.
+  std::string err =
+      ErrorOf([&] { KrnNewIntf<IV3DbDataSet, TOvLogFilesDataSet>(nullptr, codes, failing, 10); });
+  EXPECT_EQ(err, "Errors loading log files:\r\nbad.log: Permission denied");
+}
+
+TEST_F(LogFilesDataSet, TheFolderIsScannedOnceWhenAQueryStarts) {
+  dir.Write("a.log", kHeader + "TS=2020-02-02\tTX=a\r\n");
+  dir.Write("b.log", kHeader + "TS=2020-02-02\tTX=b\r\n");
+  index.SetRoot(dir.str());
+  index.SetActive(true);
+  TIntf<IV3DbDataSet> rs = KrnNewIntf<IV3DbDataSet, TOvLogFilesDataSet>(nullptr, codes, index, 100);
+  dir.Write("c.log", kHeader + "TS=2020-02-02\tTX=c\r\n");  // while the query reads
+  std::vector<std::string> texts;
+  while (!rs->Eof()) {
+    TDbLogMessage m;
+    rs->ReadInto(&m);
+    texts.push_back(m.Text.str());
+    rs->Next();
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(Texts(Query(nullptr)),
+            (std::vector<std::string>{"a", "b", "c"}));  // the next query sees it
 }

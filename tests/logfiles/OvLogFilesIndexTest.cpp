@@ -222,3 +222,31 @@ TEST_F(LogFilesIndex, ActivationFailuresAndDeletion) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "a.log"));
   EXPECT_EQ(index.Count(), 0);
 }
+
+TEST_F(LogFilesIndex, NamesThatDifferOnlyInCaseAreTwoFiles) {
+  dir.Write("[WS07] 2020-02.log", kHeader + "TS=2020-02-01 09:00:00\tA=1\r\n");
+  dir.Write("[ws07] 2020-02.log", kHeader + "TS=2020-02-02 09:00:00\tA=1\r\n");
+  TProbeIndex index;
+  Activate(index);
+  EXPECT_EQ(Names(index), (std::set<std::string>{"[WS07] 2020-02.log", "[ws07] 2020-02.log"}));
+  index.opened.clear();
+  dir.Write("other.txt", "x");  // a change, but no log file changed
+  EXPECT_EQ(index.Count(), 2);
+  EXPECT_TRUE(index.opened.empty());
+}
+
+TEST_F(LogFilesIndex, AFolderDeletedAndMadeAgainIsWatchedAgain) {
+  std::string folder = dir / "logs";
+  std::filesystem::create_directory(folder);
+  dir.Write("logs/a.log", kHeader);
+  TOvLogFilesIndex index;
+  index.SetRoot(folder);
+  index.SetActive(true);
+  EXPECT_EQ(index.Count(), 1);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(index.Count(), 0);  // a folder that has gone lists nothing
+  std::filesystem::create_directory(folder);
+  EXPECT_EQ(index.Count(), 0);
+  dir.Write("logs/b.log", kHeader);
+  EXPECT_EQ(index.Count(), 1);
+}

@@ -466,7 +466,8 @@ int CmdExport(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream&
   TSession s(host, a, err);
   s.window.ExportRoot = a.Get("--into");
   s.LoadAndShow(a, ColumnsOption(a));
-  out << s.ws.Export() << '\n';
+  std::string folder = s.ws.Export();
+  if (!folder.empty()) out << std::filesystem::absolute(folder).lexically_normal().string() << '\n';
   return 0;
 }
 

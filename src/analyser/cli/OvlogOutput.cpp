@@ -11,10 +11,15 @@ namespace {
 constexpr size_t kFlushAt = 1 << 20;
 
 // A CR or LF (and, for TSV, a TAB) inside a cell becomes one blank.
-std::string OneLine(std::string text, bool tabs) {
-  for (char& c : text)
-    if (c == '\r' || c == '\n' || (tabs && c == '\t')) c = ' ';
-  return text;
+std::string OneLine(const std::string& text, bool tabs) {
+  std::string r;
+  r.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;  // CR LF: one blank
+    r += (c == '\r' || c == '\n' || (tabs && c == '\t')) ? ' ' : c;
+  }
+  return r;
 }
 
 void AppendCsvField(std::string& out, const std::string& text) {
@@ -77,7 +82,7 @@ void TRowWriter::Write(const TDbLogMessage& m) {
         if (csv)
           AppendCsvField(buffer_, cell);
         else
-          buffer_ += OneLine(std::move(cell), true);
+          buffer_ += OneLine(cell, true);
       }
       buffer_ += csv ? "\r\n" : "\n";
       break;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "support/TempDir.h"
@@ -119,4 +120,31 @@ TEST(Ovlog, VerboseShowsDiagnosticLines) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("DbVersion: \n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Scanning log files\n"), std::string::npos) << r.err;
+}
+
+TEST(Ovlog, ExportPrintsTheNewFolderAndCellsKeepToOneLine) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "in");
+  dir.Write("in/a.log",
+            "Log file created: x\r\nTS=2020-02-01 09:00:00\tCN=WS07\tOP=APPSTART\ta=1\tb=2\r\n"
+            "TS=2020-02-01 10:00:00\tCN=WS08\tOP=APPSTOP\r\n");
+  Outcome tsv =
+      Ovlog({"query", "--folder", dir / "in", "--format", "tsv", "--columns", "lcParameters"});
+  EXPECT_EQ(tsv.out, "Parameters\na=1 b=2\n\n");  // CR LF between parameters: one blank
+
+  std::filesystem::current_path(dir.path());
+  Outcome e = Ovlog({"export", "--folder", "in", "--into", "out"});
+  ASSERT_EQ(e.status, 0) << e.err;
+  std::string folder = e.out.substr(0, e.out.size() - 1);
+  EXPECT_EQ(folder.rfind(dir / "out/OvLogs_", 0), 0u) << folder;  // the full path
+  std::vector<std::string> files;
+  for (const auto& f : std::filesystem::directory_iterator(folder))
+    files.push_back(f.path().filename().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].rfind("[WS07] ", 0), 0u);
+  Outcome back = Ovlog(
+      {"query", "--folder", folder, "--format", "tsv", "--columns", "lcComputerName,lcParameters"});
+  EXPECT_EQ(back.out, "Computer\tParameters\nWS07\ta=1 b=2\nWS08\t\n");
+  std::filesystem::current_path("/");
 }
