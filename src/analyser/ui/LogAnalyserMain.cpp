@@ -19,9 +19,11 @@
 #include "core/KrnApp.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnLang.h"
+#include "firebird/ui/FirebirdDbCfgFrame.h"
 #include "logfiles/ui/LogFilesConnectionCfgFrame.h"
 #include "logmodel/OrvantaBasicCore.h"
 #include "settings/ui/KrnShellDialogs.h"
+#include "sqlserver/ui/SqlServerDacCfgFrame.h"
 
 #ifndef OV_VERSION_TEXT
 #define OV_VERSION_TEXT "0.0.0.0"
@@ -209,6 +211,8 @@ void TLogAnalyserMainForm::FormCreate(const TAnalyserFiles& files) {
   basicCore_ = std::make_unique<TOrvantaBasicCore>(&lang, TIntf<IInterface>());
   SetBasicCore(basicCore_.get());
   TDatabaseKindFrames frames;
+  frames.SqlServer = FrameClassOf<TSqlServerDacCfgFrame>();
+  frames.Firebird = FrameClassOf<TFirebirdDbCfgFrame>();
   frames.LogFiles = FrameClassOf<TLogFilesConnectionCfgFrame>();
   TSettingsObjectFactory* logFiles = RegisterDatabaseKinds(basicCore_->Factories(), frames);
   ws_ = std::make_unique<TLogAnalyserWorkspace>(*this, filterTimer_, files, logFiles);

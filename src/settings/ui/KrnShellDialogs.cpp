@@ -20,6 +20,15 @@ class TQtShellHost : public IShellHost {
     folder = chosen.toStdString();
     return true;
   }
+  bool OpenFile(QWidget* parent, const std::string& caption, const std::string& filter,
+                std::string& fileName) override {
+    QString chosen = QFileDialog::getOpenFileName(parent, QString::fromStdString(caption),
+                                                  QString::fromStdString(fileName),
+                                                  QString::fromStdString(filter));
+    if (chosen.isEmpty()) return false;
+    fileName = chosen.toStdString();
+    return true;
+  }
   void OpenFolder(const std::string& folder) override {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
   }
@@ -40,6 +49,11 @@ IShellHost& ShellHost() {
 bool SelectFolder(QWidget* parent, const std::string& caption, const std::string& start,
                   const TSelectFolderOptions& options, std::string& folder) {
   return gHost->SelectFolder(parent, caption, start, options, folder);
+}
+
+bool OpenFileDialog(QWidget* parent, const std::string& caption, const std::string& filter,
+                    std::string& fileName) {
+  return gHost->OpenFile(parent, caption, filter, fileName);
 }
 
 void OpenFolderInFileBrowser(const std::string& folder) {

@@ -1,6 +1,6 @@
 #pragma once
-// The desktop's folder-browse dialog and file browser behind a small replaceable interface:
-// Qt's dialogs by default, a test's own answers when it installs a host.
+// The desktop's folder-browse and file-open dialogs and its file browser behind a small
+// replaceable interface: Qt's dialogs by default, a test's own answers when it installs a host.
 
 #include <string>
 
@@ -17,6 +17,10 @@ class IShellHost {
   // The chosen folder in folder; false when the user cancels. start is "" for none.
   virtual bool SelectFolder(QWidget* parent, const std::string& caption, const std::string& start,
                             const TSelectFolderOptions& options, std::string& folder) = 0;
+  // The chosen file in fileName, which holds the start on entry; false when the user cancels.
+  // filter is in Qt's form: "Firebird databases (*.fdb)".
+  virtual bool OpenFile(QWidget* parent, const std::string& caption, const std::string& filter,
+                        std::string& fileName) = 0;
   // Shows a folder in the desktop's file browser.
   virtual void OpenFolder(const std::string& folder) = 0;
 };
@@ -27,4 +31,6 @@ IShellHost& ShellHost();
 
 bool SelectFolder(QWidget* parent, const std::string& caption, const std::string& start,
                   const TSelectFolderOptions& options, std::string& folder);
+bool OpenFileDialog(QWidget* parent, const std::string& caption, const std::string& filter,
+                    std::string& fileName);
 void OpenFolderInFileBrowser(const std::string& folder);

@@ -21,9 +21,11 @@
 #include "analyser/ui/LogMessagesView.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnFormat.h"
+#include "firebird/ui/FirebirdDbCfgFrame.h"
 #include "logfiles/ui/LogFilesConnectionCfgFrame.h"
 #include "settings/KrnClasses.h"
 #include "settings/ui/KrnObjectSettingsEditDlg.h"
+#include "sqlserver/ui/SqlServerDacCfgFrame.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
@@ -445,6 +447,42 @@ TEST_F(WindowMainForm, SelectorEditDialogOkWritesCancelAndEscapeDoNot) {
                           *KrnNewIntf<ISettingsStorage, TMemStorage>());
     }
   }
+}
+
+TEST_F(WindowMainForm, SelectorEditsSqlServerAndFirebirdInTheirFrames) {
+  auto form = NewForm();
+  TDbCfgFrame& selector = *form->DbCfgFrame;
+  TDbCfgModel& model = form->Workspace()->Selector();
+
+  emit selector.DbSelector->activated(0);
+  OnNextModal<TObjectSettingsEditForm>([](TObjectSettingsEditForm* dlg) {
+    auto* frame = dynamic_cast<TSqlServerDacCfgFrame*>(dlg->Frame());
+    EXPECT_NE(frame, nullptr);
+    EXPECT_EQ(dlg->size(), QSize(491, 183));
+    if (frame) {
+      frame->ServerEdit->setText("imaging\\ORVANTA");
+      frame->DatabaseEdit->setText("OrvantaDb");
+    }
+    QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
+  });
+  QTest::mouseClick(selector.SelectDbBtn, Qt::LeftButton);
+  EXPECT_EQ(model.Storage().ReadString("SqlServerDac", "DataSource", ""), "imaging\\ORVANTA");
+  EXPECT_EQ(selector.DbSummaryLabel->text(), "[imaging\\ORVANTA, OrvantaDb]");
+
+  emit selector.DbSelector->activated(1);
+  OnNextModal<TObjectSettingsEditForm>([](TObjectSettingsEditForm* dlg) {
+    auto* frame = dynamic_cast<TFirebirdDbCfgFrame*>(dlg->Frame());
+    EXPECT_NE(frame, nullptr);
+    EXPECT_EQ(dlg->size(), QSize(508, 205));
+    if (frame) {
+      frame->ServerEdit->setText("imaging/30500");
+      frame->DbPathEdit->setText("/db/orvanta.fdb");
+    }
+    QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
+  });
+  QTest::mouseClick(selector.SelectDbBtn, Qt::LeftButton);
+  EXPECT_EQ(model.Storage().ReadString("FirebirdDb", "DbFilename", ""), "/db/orvanta.fdb");
+  EXPECT_EQ(selector.DbSummaryLabel->text(), "[Server imaging/30500 (/db/orvanta.fdb)]");
 }
 
 // ---------------------------------------------------------------- a picture of the window

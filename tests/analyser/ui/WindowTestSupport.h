@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the widget tests: modal dialogs answered from the event loop, captured reports,
-// and a shell host that answers folder dialogs.
+// and a shell host that answers folder and file dialogs.
 
 #include <QApplication>
 #include <QDialog>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/KrnApp.h"
+#include "core/KrnCursor.h"
 #include "settings/ui/KrnShellDialogs.h"
 
 // Runs handler on the next modal dialog once it is shown (handler closes it).
@@ -32,14 +33,20 @@ void OnNextModal(std::function<void(D*)> handler) {
 class CapturedDialogs {
  public:
   CapturedDialogs() {
-    SetMessageDialogHook(
-        [this](const std::string& t, TMsgDlgType, uint32_t, int) { texts.push_back(t); });
+    SetMessageDialogHook([this](const std::string& t, TMsgDlgType kind, uint32_t, int) {
+      texts.push_back(t);
+      kinds.push_back(kind);
+      cursors.push_back(ScreenCursor());
+    });
   }
   ~CapturedDialogs() { SetMessageDialogHook(nullptr); }
   std::vector<std::string> texts;
+  std::vector<TMsgDlgType> kinds;
+  // The screen cursor while each box was up.
+  std::vector<TCursor> cursors;
 };
 
-// Answers folder dialogs with a set folder and remembers what it was asked.
+// Answers folder and file dialogs with a set answer and remembers what it was asked.
 class FakeShell : public IShellHost {
  public:
   FakeShell() { SetShellHost(this); }
@@ -53,10 +60,19 @@ class FakeShell : public IShellHost {
     folder = answer;
     return true;
   }
+  bool OpenFile(QWidget*, const std::string& caption, const std::string& filter,
+                std::string& fileName) override {
+    captions.push_back(caption);
+    starts.push_back(fileName);
+    filters.push_back(filter);
+    if (cancel) return false;
+    fileName = answer;
+    return true;
+  }
   void OpenFolder(const std::string& folder) override { opened.push_back(folder); }
 
   std::string answer;
   bool cancel = false;
   TSelectFolderOptions lastOptions;
-  std::vector<std::string> captions, starts, opened;
+  std::vector<std::string> captions, starts, filters, opened;
 };

@@ -1,0 +1,70 @@
+#include "sqlserver/ui/SqlServerDacCfgFrame.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <exception>
+#include <memory>
+
+#include "core/KrnApp.h"
+#include "core/KrnCursor.h"
+#include "core/KrnFormat.h"
+#include "core/KrnLang.h"
+#include "settings/KrnMemStorage.h"
+#include "sqlserver/Ov3MsSqlDacConnection.h"
+#include "sqlserver/SqlServerSettings.h"
+
+namespace {
+
+constexpr int kTestConnectionText = 1853;  // "Test connection"
+constexpr int kTestedText = 1872;          // "... There are %d patients and %d images."
+constexpr int kDatabaseFolderText = 1873;  // "Database folder: %s"
+
+}  // namespace
+
+TSqlServerDacCfgFrame::TSqlServerDacCfgFrame(TFrameOwner owner) : TSqlServerCfgFrame(owner) {
+  setObjectName("SqlServerDacCfgFrame");
+  resize(391, 173);
+
+  UseIntegratedSecurityCk->move(143, UseIntegratedSecurityCk->y());
+  UsernameLabel->move(23, UsernameLabel->y());
+  PasswordLabel->move(23, PasswordLabel->y());
+  UserNameEdit->move(160, UserNameEdit->y());
+  PasswordEdit->move(160, PasswordEdit->y());
+
+  TestConnectionBtn = new QPushButton("?Test connection", this);
+  TestConnectionBtn->setObjectName("TestConnectionBtn");
+  TestConnectionBtn->setGeometry(143, 139, 121, 25);
+  TestConnectionBtn->setAutoDefault(false);
+  connect(TestConnectionBtn, &QPushButton::clicked, this,
+          &TSqlServerDacCfgFrame::TestConnectionBtnClick);
+
+  TestConnectionBtn->setText(QString::fromStdString(GetText(kTestConnectionText)));
+}
+
+void TSqlServerDacCfgFrame::TestConnectionBtnClick() {
+  TIntf<IInterface> busy = BusyCursor();
+  try {
+    RunConnectionTest();
+  } catch (const std::exception& e) {
+    // The test reports every failure itself; the dialog stays open.
+    ShowMessageDialog(e.what(), TMsgDlgType::mtError);
+  }
+}
+
+void TSqlServerDacCfgFrame::RunConnectionTest() {
+  TIntf<ISettingsStorage> store = KrnNewIntf<ISettingsStorage, TMemStorage>();
+  SaveToStorage(*store);
+  // A separate connection with exactly the entered settings; the analyser's stays untouched.
+  std::unique_ptr<TObjectSettingsObject> object =
+      SqlServerSettings().Factory()->CreateObjectFromStorage(*store);
+  auto* connection = dynamic_cast<TOv3MsSqlDacConnection*>(object.get());
+  if (!connection) return;
+  connection->Activate(true);
+  const TSqlServerTestResult result = TestConnection(*connection);
+  ShowMessageDialog(Format(GetText(kTestedText) + "\r\n" + GetText(kDatabaseFolderText),
+                           {result.Patients, result.Images, result.DataFolder}),
+                    TMsgDlgType::mtInformation);
+}

@@ -1,0 +1,314 @@
+// The editor frames of the SQL Server and Firebird kinds, made by the factories as the
+// settings dialog makes them.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "WindowTestSupport.h"
+#include "analyser/OvDatabaseKinds.h"
+#include "core/KrnCipher.h"
+#include "core/KrnError.h"
+#include "core/KrnLang.h"
+#include "firebird/FirebirdDbSettings.h"
+#include "firebird/Ov3FirebirdConnection.h"
+#include "firebird/ui/FirebirdDbCfgFrame.h"
+#include "settings/KrnMemStorage.h"
+#include "sqlserver/Ov3MsSqlDacConnection.h"
+#include "sqlserver/SqlServerSettings.h"
+#include "sqlserver/ui/SqlServerDacCfgFrame.h"
+#include "support/TestDoubles.h"
+
+namespace {
+
+class WindowDatabaseFrames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registry.AddDependency("TKrnLangIntf", &KrnLangManager(), false);
+    RegisterDatabaseKinds(
+        registry, {FrameClassOf<TSqlServerDacCfgFrame>(), FrameClassOf<TFirebirdDbCfgFrame>(), {}});
+  }
+  template <class F>
+  std::unique_ptr<F> NewFrame(const char* typeID) {
+    std::unique_ptr<TObjectSettingsFrameBase> base(
+        registry.FindByTypeID(typeID)->CreateFrame(nullptr));
+    auto* frame = dynamic_cast<F*>(base.get());
+    EXPECT_NE(frame, nullptr);
+    if (frame) base.release();
+    return std::unique_ptr<F>(frame);
+  }
+  static TIntf<ISettingsStorage> NewStore() { return KrnNewIntf<ISettingsStorage, TMemStorage>(); }
+  // True when no key of the section holds text as its value or inside it.
+  static bool NowhereInClear(ISettingsStorage& store, const std::string& section,
+                             const std::string& text) {
+    std::vector<std::string> lines;
+    store.ReadSectionValues(section, lines);
+    for (const std::string& line : lines)
+      if (line.find(text) != std::string::npos) return false;
+    return true;
+  }
+
+  TSettingsObjectFactoryList registry{"Orvanta Database"};
+  CapturedDialogs dialogs;
+  FakeShell shell;
+};
+
+using WindowSqlServerFrame = WindowDatabaseFrames;
+using WindowFirebirdFrame = WindowDatabaseFrames;
+
+// ---------------------------------------------------------------- SQL Server
+
+TEST_F(WindowSqlServerFrame, CaptionsAndTheIndentedLayout) {
+  auto frame = NewFrame<TSqlServerDacCfgFrame>(Ov3DbSqlServerTypeID);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->size(), QSize(391, 173));
+  EXPECT_EQ(frame->ServerLabel->text(), "Server\\Instance:");
+  EXPECT_EQ(frame->DatabaseLabel->text(), "&Database:");
+  EXPECT_EQ(frame->UseIntegratedSecurityCk->text(), "Use Windows Authentication");
+  EXPECT_EQ(frame->UsernameLabel->text(), "User name:");
+  EXPECT_EQ(frame->PasswordLabel->text(), "Password:");
+  EXPECT_EQ(frame->TestConnectionBtn->text(), "Test connection");
+  // The accelerator of "&Database:" reaches its edit.
+  EXPECT_EQ(frame->DatabaseLabel->buddy(), frame->DatabaseEdit);
+  EXPECT_EQ(frame->PasswordEdit->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(frame->PasswordEdit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                    frame->PasswordEdit),
+            '*');
+  for (QLabel* label :
+       {frame->ServerLabel, frame->DatabaseLabel, frame->UsernameLabel, frame->PasswordLabel})
+    EXPECT_TRUE(label->alignment() & Qt::AlignRight) << label->objectName().toStdString();
+
+  // The plain frame has the design positions; the registered one indents the login under the
+  // switch and adds the button.
+  TSqlServerCfgFrame plain(nullptr);
+  EXPECT_EQ(plain.size(), QSize(371, 141));
+  EXPECT_EQ(plain.UseIntegratedSecurityCk->geometry(), QRect(31, 62, 290, 17));
+  EXPECT_EQ(plain.UsernameLabel->geometry(), QRect(6, 88, 132, 17));
+  EXPECT_EQ(plain.PasswordEdit->geometry(), QRect(143, 111, 219, 21));
+  EXPECT_EQ(frame->UseIntegratedSecurityCk->geometry(), QRect(143, 62, 290, 17));
+  EXPECT_EQ(frame->UsernameLabel->geometry(), QRect(23, 88, 132, 17));
+  EXPECT_EQ(frame->PasswordLabel->geometry(), QRect(23, 114, 132, 17));
+  EXPECT_EQ(frame->UserNameEdit->geometry(), QRect(160, 85, 219, 21));
+  EXPECT_EQ(frame->PasswordEdit->geometry(), QRect(160, 111, 219, 21));
+  EXPECT_EQ(frame->TestConnectionBtn->geometry(), QRect(143, 139, 121, 25));
+  EXPECT_EQ(frame->ServerEdit->geometry(), QRect(143, 11, 219, 21));
+}
+
+TEST_F(WindowSqlServerFrame, IntegratedSecuritySwitchKeepsTheLoginTexts) {
+  auto frame = NewFrame<TSqlServerDacCfgFrame>(Ov3DbSqlServerTypeID);
+  ASSERT_TRUE(frame);
+  frame->show();
+  // A new record uses integrated security: the login is disabled.
+  frame->LoadFromStorage(*NewStore());
+  EXPECT_TRUE(frame->UseIntegratedSecurityCk->isChecked());
+  EXPECT_FALSE(frame->UserNameEdit->isEnabled());
+  EXPECT_FALSE(frame->PasswordEdit->isEnabled());
+
+  QTest::mouseClick(frame->UseIntegratedSecurityCk, Qt::LeftButton);
+  ASSERT_FALSE(frame->UseIntegratedSecurityCk->isChecked());
+  EXPECT_TRUE(frame->UserNameEdit->isEnabled());
+  EXPECT_TRUE(frame->PasswordEdit->isEnabled());
+  frame->UserNameEdit->setText("reader");
+  frame->PasswordEdit->setText("pw;1");
+
+  QTest::mouseClick(frame->UseIntegratedSecurityCk, Qt::LeftButton);
+  EXPECT_FALSE(frame->UserNameEdit->isEnabled());
+  EXPECT_FALSE(frame->PasswordEdit->isEnabled());
+  EXPECT_EQ(frame->UserNameEdit->text(), "reader");
+  EXPECT_EQ(frame->PasswordEdit->text(), "pw;1");
+
+  // Disabled texts are saved all the same.
+  TIntf<ISettingsStorage> store = NewStore();
+  frame->SaveToStorage(*store);
+  EXPECT_TRUE(store->ReadBool("SqlServerDac", "UseIntegratedSecurity", false));
+  EXPECT_EQ(store->ReadString("SqlServerDac", "UserName", ""), "reader");
+  std::unique_ptr<TObjectSettings> back =
+      registry.FindByTypeID(Ov3DbSqlServerTypeID)->CreateSettings();
+  back->LoadFromStorage(*store);
+  EXPECT_EQ(dynamic_cast<TSqlServerSettings&>(*back).Password, "pw;1");
+
+  QTest::mouseClick(frame->UseIntegratedSecurityCk, Qt::LeftButton);
+  EXPECT_TRUE(frame->UserNameEdit->isEnabled());
+  EXPECT_EQ(frame->PasswordEdit->text(), "pw;1");
+}
+
+TEST_F(WindowSqlServerFrame, SettingsRoundTripThroughAStore) {
+  auto frame = NewFrame<TSqlServerDacCfgFrame>(Ov3DbSqlServerTypeID);
+  ASSERT_TRUE(frame);
+  TIntf<ISettingsStorage> store = NewStore();
+  store->WriteString("SqlServerDac", "DataSource", "imaging\\ORVANTA");
+  store->WriteString("SqlServerDac", "InitialCatalog", "OrvantaDb");
+  store->WriteString("SqlServerDac", "UserName", "reader");
+  store->WriteString("SqlServerDac", "PasswordEnc",
+                     EncryptPassword("old secret", SqlServerDefaultCipherKey));
+  store->WriteBool("SqlServerDac", "UseIntegratedSecurity", false);
+  store->WriteInteger("SqlServerDac", "Port", 1533);
+
+  frame->LoadFromStorage(*store);
+  EXPECT_EQ(frame->ServerEdit->text(), "imaging\\ORVANTA");
+  EXPECT_EQ(frame->DatabaseEdit->text(), "OrvantaDb");
+  EXPECT_FALSE(frame->UseIntegratedSecurityCk->isChecked());
+  EXPECT_TRUE(frame->UserNameEdit->isEnabled());
+  EXPECT_EQ(frame->UserNameEdit->text(), "reader");
+  EXPECT_EQ(frame->PasswordEdit->text(), "old secret");
+
+  frame->ServerEdit->setText("10.0.0.7");
+  frame->DatabaseEdit->setText("Imaging2");
+  frame->UserNameEdit->setText("writer");
+  frame->PasswordEdit->setText("N3w;pass}");
+  frame->SaveToStorage(*store);
+  EXPECT_EQ(store->ReadString("SqlServerDac", "DataSource", ""), "10.0.0.7");
+  EXPECT_EQ(store->ReadString("SqlServerDac", "InitialCatalog", ""), "Imaging2");
+  EXPECT_EQ(store->ReadString("SqlServerDac", "UserName", ""), "writer");
+  EXPECT_FALSE(store->ReadBool("SqlServerDac", "UseIntegratedSecurity", true));
+  // The port has no control and keeps its value; the password is stored enciphered only.
+  EXPECT_EQ(store->ReadInteger("SqlServerDac", "Port", 0), 1533);
+  EXPECT_FALSE(store->ValueExists("SqlServerDac", "Password"));
+  EXPECT_TRUE(NowhereInClear(*store, "SqlServerDac", "N3w;pass}"));
+  EXPECT_EQ(DecryptPassword(store->ReadString("SqlServerDac", "PasswordEnc", ""),
+                            SqlServerDefaultCipherKey),
+            "N3w;pass}");
+
+  // A second frame shows what the first one saved.
+  auto again = NewFrame<TSqlServerDacCfgFrame>(Ov3DbSqlServerTypeID);
+  ASSERT_TRUE(again);
+  again->LoadFromStorage(*store);
+  EXPECT_EQ(again->ServerEdit->text(), "10.0.0.7");
+  EXPECT_EQ(again->PasswordEdit->text(), "N3w;pass}");
+}
+
+TEST_F(WindowSqlServerFrame, TestWithoutAServerShowsTheErrorBox) {
+  auto frame = NewFrame<TSqlServerDacCfgFrame>(Ov3DbSqlServerTypeID);
+  ASSERT_TRUE(frame);
+  frame->LoadFromStorage(*NewStore());
+  frame->ServerEdit->clear();
+  frame->DatabaseEdit->setText("OrvantaDb");
+  QTest::mouseClick(frame->TestConnectionBtn, Qt::LeftButton);
+  ASSERT_EQ(dialogs.texts, std::vector<std::string>{"Hostname SQL server not defined"});
+  EXPECT_EQ(dialogs.kinds[0], TMsgDlgType::mtError);
+  // The hourglass lasts for the whole test, the box included, and goes with it.
+  EXPECT_EQ(dialogs.cursors[0], crHourGlass);
+  EXPECT_EQ(ScreenCursor(), crDefault);
+  // The test used its own copy of the settings: the frame's controls are as they were.
+  EXPECT_EQ(frame->ServerEdit->text(), "");
+  EXPECT_EQ(frame->DatabaseEdit->text(), "OrvantaDb");
+}
+
+// ---------------------------------------------------------------- Firebird
+
+TEST_F(WindowFirebirdFrame, CaptionsAndHints) {
+  auto frame = NewFrame<TFirebirdDbCfgFrame>(Ov3FirebirdTypeID);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->size(), QSize(408, 195));
+  EXPECT_EQ(frame->ServerLabel->text(), "Server/Port number");
+  EXPECT_EQ(frame->ServerEdit->placeholderText(),
+            "fe: server/30500 (30500 (Orvanta default), 3050 (Firebird default)");
+  EXPECT_EQ(frame->DbPathLabel->text(), "&Database:");
+  EXPECT_EQ(frame->DbPathLabel->buddy(), frame->DbPathEdit);
+  EXPECT_EQ(frame->DbPathEdit->placeholderText(), "Local path to the database");
+  EXPECT_EQ(frame->UsernameLabel->text(), "User name:");
+  EXPECT_EQ(frame->UserNameEdit->placeholderText(), "Leave blank for auto detect");
+  EXPECT_EQ(frame->PasswordLabel->text(), "Password:");
+  EXPECT_EQ(frame->PasswordEdit->placeholderText(), "Leave blank for auto detect");
+  EXPECT_EQ(frame->PasswordEdit->echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(frame->SelectDbPathBtn->icon().isNull());
+  // Every control lies inside the frame, the left column 6 pixels from its edge.
+  for (QWidget* w : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    EXPECT_TRUE(frame->rect().contains(w->geometry())) << w->objectName().toStdString();
+  EXPECT_EQ(frame->ServerLabel->x(), 6);
+}
+
+TEST_F(WindowFirebirdFrame, SettingsRoundTripThroughAStore) {
+  auto frame = NewFrame<TFirebirdDbCfgFrame>(Ov3FirebirdTypeID);
+  ASSERT_TRUE(frame);
+  TIntf<ISettingsStorage> store = NewStore();
+  // A new database: every edit empty, so the hints show.
+  store->WriteString("FirebirdDb", "ClientDllFn", "/opt/fb/libfbclient.so");
+  frame->LoadFromStorage(*store);
+  for (QLineEdit* e :
+       {frame->ServerEdit, frame->DbPathEdit, frame->UserNameEdit, frame->PasswordEdit})
+    EXPECT_EQ(e->text(), "") << e->objectName().toStdString();
+
+  frame->ServerEdit->setText("imaging/30500");
+  frame->DbPathEdit->setText("/var/lib/firebird/orvanta.fdb");
+  frame->UserNameEdit->setText("SYSDBA");
+  frame->PasswordEdit->setText("fb secret");
+  frame->SaveToStorage(*store);
+  EXPECT_EQ(store->ReadString("FirebirdDb", "Server", ""), "imaging/30500");
+  EXPECT_EQ(store->ReadString("FirebirdDb", "DbFilename", ""), "/var/lib/firebird/orvanta.fdb");
+  EXPECT_EQ(store->ReadString("FirebirdDb", "User", ""), "SYSDBA");
+  EXPECT_TRUE(NowhereInClear(*store, "FirebirdDb", "fb secret"));
+  EXPECT_FALSE(store->ReadString("FirebirdDb", "PasswordEnc", "").empty());
+  // The client library has no control: it stays as the store had it.
+  EXPECT_EQ(store->ReadString("FirebirdDb", "ClientDllFn", ""), "/opt/fb/libfbclient.so");
+
+  auto again = NewFrame<TFirebirdDbCfgFrame>(Ov3FirebirdTypeID);
+  ASSERT_TRUE(again);
+  again->LoadFromStorage(*store);
+  EXPECT_EQ(again->ServerEdit->text(), "imaging/30500");
+  EXPECT_EQ(again->DbPathEdit->text(), "/var/lib/firebird/orvanta.fdb");
+  EXPECT_EQ(again->UserNameEdit->text(), "SYSDBA");
+  EXPECT_EQ(again->PasswordEdit->text(), "fb secret");
+
+  // Empty login fields are allowed: they mean the default login.
+  again->UserNameEdit->clear();
+  again->PasswordEdit->clear();
+  again->SaveToStorage(*store);
+  frame->LoadFromStorage(*store);
+  EXPECT_EQ(frame->UserNameEdit->text(), "");
+  EXPECT_EQ(frame->PasswordEdit->text(), "");
+}
+
+TEST_F(WindowFirebirdFrame, DatabaseFilePicker) {
+  auto frame = NewFrame<TFirebirdDbCfgFrame>(Ov3FirebirdTypeID);
+  ASSERT_TRUE(frame);
+  const std::string refused = "Path to the database must be a local path on the database computer";
+  struct Case {
+    const char* answer;
+    bool cancel;
+    const char* text;   // the edit afterwards
+    const char* error;  // the error box, or nullptr
+  } cases[] = {
+      {"/srv/firebird/orvanta.fdb", false, "/srv/firebird/orvanta.fdb", nullptr},
+      {"\\\\server\\share\\x.fdb", false, "/srv/firebird/orvanta.fdb", refused.c_str()},
+      {"/other.fdb", true, "/srv/firebird/orvanta.fdb", nullptr},
+  };
+  frame->DbPathEdit->setText("/start/here.fdb");
+  std::string before = "/start/here.fdb";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    dialogs.texts.clear();
+    shell.answer = c.answer;
+    shell.cancel = c.cancel;
+    QTest::mouseClick(frame->SelectDbPathBtn, Qt::LeftButton);
+    EXPECT_EQ(frame->DbPathEdit->text().toStdString(), c.text);
+    // The dialog starts on the edit's path, with the Firebird filter.
+    EXPECT_EQ(shell.starts.back(), before);
+    EXPECT_EQ(shell.filters.back(), "Firebird databases (*.fdb)");
+    if (c.error) {
+      EXPECT_EQ(dialogs.texts, std::vector<std::string>{c.error});
+      EXPECT_EQ(dialogs.kinds.back(), TMsgDlgType::mtError);
+    } else {
+      EXPECT_TRUE(dialogs.texts.empty());
+    }
+    before = c.text;
+  }
+
+  // Called directly, the handler fails with the message, which the button shows.
+  shell.cancel = false;
+  shell.answer = "\\\\nas\\db\\orvanta.fdb";
+  EXPECT_EQ(ErrorOf([&] { frame->SelectDbPathBtnClick(); }), refused);
+  EXPECT_EQ(frame->DbPathEdit->text().toStdString(), before);
+}
+
+}  // namespace
