@@ -66,9 +66,10 @@ TFirebirdDbComponent::~TFirebirdDbComponent() {
   if (db_.isValid()) {
     if (inTransaction_) db_.rollback();
     db_.close();
-    db_ = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name_);
   }
+  db_ = QSqlDatabase();
+  // Also when the driver could not be loaded: the name was registered all the same.
+  if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
 }
 
 bool TFirebirdDbComponent::Connected() const {

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <exception>
 
+#include "core/KrnApp.h"
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
 #include "firebird/FirebirdDbComponent.h"
@@ -18,15 +19,13 @@ TFirebirdDbDataset::~TFirebirdDbDataset() noexcept(false) {
   // The query goes before its transaction ends.
   query_.reset();
   if (!OwnsTransaction || !dbConnection_) return;
-  if (std::uncaught_exceptions() > 0) {
-    // Released while another error passes on: that error is the one to report.
-    try {
-      dbConnection_->Commit();
-    } catch (const std::exception&) {
-    }
-    return;
+  // Releasing a result set cannot raise (the last reference may go in a destructor): a failed
+  // end of its transaction level is reported instead, unless another error is on its way.
+  try {
+    dbConnection_->Commit();
+  } catch (const std::exception& e) {
+    if (std::uncaught_exceptions() == 0) ErrorReport(e.what());
   }
-  dbConnection_->Commit();
 }
 
 int32_t TFirebirdDbDataset::QueryInterface(const TGUID& iid, void** obj) {

@@ -11,14 +11,6 @@ constexpr const char* kBuiltInCipherKey = "{8E3B5C71-2DA4-4F09-B6C8-71E0A95D3F24
 constexpr const char* kBuiltInDefaultPassword = "Kestrelum";
 
 // Writes a setting that has a built-in default only when it differs from it.
-void WriteUnlessBuiltIn(ISettingsStorage& s, const char* key, const std::string& value,
-                        const char* builtIn) {
-  if (value != builtIn)
-    s.WriteString(FirebirdDbSection, key, value);
-  else
-    s.DeleteKey(FirebirdDbSection, key);
-}
-
 }  // namespace
 
 void TFirebirdDbSettings::LoadFromStorage(ISettingsStorage& s) {
@@ -28,7 +20,17 @@ void TFirebirdDbSettings::LoadFromStorage(ISettingsStorage& s) {
   DbFilename = s.ReadString(FirebirdDbSection, "DbFilename", "");
   ClientDllFn = s.ReadString(FirebirdDbSection, "ClientDllFn", "");
   CipherKey = s.ReadString(FirebirdDbSection, "CipherKey", kBuiltInCipherKey);
-  DefaultPassword = s.ReadString(FirebirdDbSection, "DefaultPassword", kBuiltInDefaultPassword);
+  // Both are set by hand in the file, never written by the program; the default password is
+  // kept enciphered like every password.
+  std::string defaultEnc = s.ReadString(FirebirdDbSection, "DefaultPasswordEnc", "");
+  DefaultPassword = kBuiltInDefaultPassword;
+  if (!defaultEnc.empty()) {
+    try {
+      DefaultPassword = DecryptPassword(defaultEnc, CipherKey);
+    } catch (const EKrnError& e) {
+      DiagnosticLine(Format("%s: %s", {FirebirdDbSection, e.what()}), 1);
+    }
+  }
   // The key may come from the store, so the password is deciphered last. A text that is not
   // ours (written with another key) leaves the password empty: the login then fails with the
   // server's own message, and the whole configuration still loads.
@@ -49,8 +51,6 @@ void TFirebirdDbSettings::SaveToStorage(ISettingsStorage& s) {
                 Password.empty() ? std::string() : EncryptPassword(Password, CipherKey));
   s.WriteString(FirebirdDbSection, "DbFilename", DbFilename);
   s.WriteString(FirebirdDbSection, "ClientDllFn", ClientDllFn);
-  WriteUnlessBuiltIn(s, "CipherKey", CipherKey, kBuiltInCipherKey);
-  WriteUnlessBuiltIn(s, "DefaultPassword", DefaultPassword, kBuiltInDefaultPassword);
 }
 
 std::string TFirebirdDbSettings::GetSummary() {

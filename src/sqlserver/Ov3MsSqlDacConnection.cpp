@@ -63,7 +63,7 @@ void TOv3MsSqlDacConnection::GetDbVersion(std::string& version) {
     TOv3MsSqlUtils(*Db).ReadVersion(version);
     Commit();
   } catch (...) {
-    Rollback();
+    RollbackAfterError();
     throw;
   }
 }
@@ -76,7 +76,7 @@ void TOv3MsSqlDacConnection::CheckDbVersion(std::string& version) {
     CheckDbVersionText(version, SqlServerRequiredDbVersion);
     Commit();
   } catch (...) {
-    Rollback();
+    RollbackAfterError();
     throw;
   }
 }
@@ -150,7 +150,7 @@ TIntf<IV3DbDataSet> TOv3MsSqlDacConnection::SelectMessages(const TDbSelectFilter
     q->Open();
   } catch (...) {
     q.reset();
-    Rollback();
+    RollbackAfterError();
     throw;
   }
   return KrnNewIntf<IV3DbDataSet, TOv3MsSqlLogMessagesDataSet>(true, std::move(q), this);
@@ -209,7 +209,7 @@ void TOv3MsSqlDacConnection::DeleteMessages(TDateTime startTime, TDateTime endTi
     q.reset();
     Commit();
   } catch (...) {
-    Rollback();
+    RollbackAfterError();
     throw;
   }
 }

@@ -1,5 +1,8 @@
 #include "sqlserver/Ov3MsSqlLogMessagesDataSet.h"
 
+#include <exception>
+
+#include "core/KrnApp.h"
 #include "core/KrnError.h"
 #include "sqlserver/OvSqlServerDacConnectionBase.h"
 
@@ -10,9 +13,15 @@ TSqlServerDacDbDataSet::TSqlServerDacDbDataSet(bool ownsTransaction,
 
 TSqlServerDacDbDataSet::~TSqlServerDacDbDataSet() noexcept(false) {
   // The statement goes first: the commit needs the connection free of pending rows.
-  if (Query) Query->Close();
-  Query.reset();
-  if (OwnsTransaction && DbConnection) DbConnection->Commit();
+  // Releasing a result set cannot raise (the last reference may go in a destructor): a failed
+  // end of its transaction level is reported instead, unless another error is on its way.
+  try {
+    if (Query) Query->Close();
+    Query.reset();
+    if (OwnsTransaction && DbConnection) DbConnection->Commit();
+  } catch (const std::exception& e) {
+    if (std::uncaught_exceptions() == 0) ErrorReport(e.what());
+  }
 }
 
 int32_t TSqlServerDacDbDataSet::QueryInterface(const TGUID& iid, void** obj) {

@@ -21,10 +21,20 @@ bool TOvSqlServerDacConnectionBase::IsConnected() {
 
 void TOvSqlServerDacConnectionBase::SetActive(bool active) {
   if (active == IsConnected()) return;
-  if (active)
+  if (active) {
     Db->Connect();
-  else
+  } else {
     Db->Disconnect();
+    // Closing ends the server transaction; the levels go with it.
+    TransactionDepth = 0;
+  }
+}
+
+void TOvSqlServerDacConnectionBase::RollbackAfterError() noexcept {
+  try {
+    Rollback();
+  } catch (...) {
+  }
 }
 
 void TOvSqlServerDacConnectionBase::StartTransaction(const std::string& name) {
@@ -74,7 +84,7 @@ void TOvSqlServerDacConnectionBase::GetPermissions(const std::string& securable,
     q.reset();
     Commit();
   } catch (...) {
-    Rollback();
+    RollbackAfterError();
     throw;
   }
 }
@@ -96,7 +106,7 @@ void TOvSqlServerDacConnectionBase::GetMissingExecutePermissions(std::vector<std
     q.reset();
     Commit();
   } catch (...) {
-    Rollback();
+    RollbackAfterError();
     throw;
   }
 }

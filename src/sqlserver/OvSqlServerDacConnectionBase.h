@@ -23,6 +23,8 @@ class TOvSqlServerDacConnectionBase : public TOvDbConnection {
   void StartTransaction(const std::string& name = {}) override;
   void Commit() override;
   void Rollback() override;
+  // Rollback on the way out of a failure: its own failure must not hide the first error.
+  void RollbackAfterError() noexcept;
 
   std::unique_ptr<TSqlServerQuery> NewQuery() { return Db->NewQuery(); }
   // The permissions the login holds on the securable (empty: the database itself).

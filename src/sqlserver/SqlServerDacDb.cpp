@@ -146,9 +146,17 @@ void TSqlServerQuery::SetNull(const std::string& name, TSqlParamType type) {
   impl_->query.bindValue(Q(":" + name), NullOf(type));
 }
 
+// The next row; a fetch that fails (a lost connection, a server error) raises instead of
+// looking like the end of the rows.
+static bool FetchRow(QSqlQuery& query) {
+  if (query.next()) return true;
+  if (query.lastError().isValid()) RaiseError(ErrorText(query.lastError()));
+  return false;
+}
+
 void TSqlServerQuery::Open() {
   impl_->Run(SQL);
-  impl_->eof = !impl_->query.next();
+  impl_->eof = !FetchRow(impl_->query);
 }
 
 void TSqlServerQuery::Execute() {
@@ -156,9 +164,10 @@ void TSqlServerQuery::Execute() {
 }
 
 void TSqlServerQuery::Close() {
-  // Reading to the end spares the driver a cancel; finish() releases the statement.
-  while (!impl_->eof) impl_->eof = !impl_->query.next();
+  // Rows not read are cancelled, not fetched: a cancelled load of a million rows must not
+  // read the rest on the user-interface thread.
   impl_->query.finish();
+  impl_->eof = true;
 }
 
 bool TSqlServerQuery::Eof() const {
@@ -166,7 +175,7 @@ bool TSqlServerQuery::Eof() const {
 }
 
 void TSqlServerQuery::Next() {
-  if (!impl_->eof) impl_->eof = !impl_->query.next();
+  if (!impl_->eof) impl_->eof = !FetchRow(impl_->query);
 }
 
 int TSqlServerQuery::FieldIndex(const std::string& name) const {

@@ -87,7 +87,7 @@ class TSqlServerDacDb : public TObjectSettingsObject {
 
   // Seconds until a login gives up, and until a statement is cancelled (0: never).
   int LoginTimeout = 15;
-  int QueryTimeout = 120;
+  int QueryTimeout = 0;
   // The ODBC driver: its registered name or the path of its library.
   std::string Driver = SqlServerOdbcDriver;
 

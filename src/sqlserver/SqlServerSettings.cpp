@@ -44,7 +44,6 @@ void TSqlServerSettings::SaveToStorage(ISettingsStorage& s) {
   s.DeleteKey(Section, "Password");
   s.WriteString(Section, "PasswordEnc", EncryptPassword(Password, CipherKey));
   s.WriteBool(Section, "UseIntegratedSecurity", UseIntegratedSecurity);
-  if (CipherKey != SqlServerDefaultCipherKey) s.WriteString(Section, "CipherKey", CipherKey);
 }
 
 std::string TSqlServerSettings::GetSummary() {

@@ -70,10 +70,10 @@ TEST_F(FirebirdSettings, DefaultsAreEmptyWithTheBuiltInKeyAndDefaultPassword) {
   EXPECT_FALSE(store->ValueExists("FirebirdDb", "DefaultPassword"));
 }
 
-TEST_F(FirebirdSettings, KeyAndDefaultPasswordFromTheStoreAreUsedAndKept) {
+TEST_F(FirebirdSettings, KeyAndDefaultPasswordFromTheStoreAreUsedAndNeverWritten) {
   const std::string key = "{00000000-1111-2222-3333-444444444444}";
   store->WriteString("FirebirdDb", "CipherKey", key);
-  store->WriteString("FirebirdDb", "DefaultPassword", "Otherword");
+  store->WriteString("FirebirdDb", "DefaultPasswordEnc", EncryptPassword("Otherword", key));
   store->WriteString("FirebirdDb", "PasswordEnc", EncryptPassword("pw", key));
   auto s = NewRecord();
   s->LoadFromStorage(*store);
@@ -83,7 +83,10 @@ TEST_F(FirebirdSettings, KeyAndDefaultPasswordFromTheStoreAreUsedAndKept) {
 
   TIntf<ISettingsStorage> saved(KrnNew<TMemStorage>());
   s->SaveToStorage(*saved);
-  EXPECT_EQ(saved->ReadString("FirebirdDb", "CipherKey", ""), key);
+  // The key and the default password are never written by the program.
+  EXPECT_FALSE(saved->ValueExists("FirebirdDb", "CipherKey"));
+  EXPECT_FALSE(saved->ValueExists("FirebirdDb", "DefaultPasswordEnc"));
+  EXPECT_FALSE(saved->ValueExists("FirebirdDb", "DefaultPassword"));
   EXPECT_EQ(DecryptPassword(saved->ReadString("FirebirdDb", "PasswordEnc", ""), key), "pw");
   // A text enciphered with another key does not decipher with the built-in one.
   auto plain = NewRecord();

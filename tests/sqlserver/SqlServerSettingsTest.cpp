@@ -84,10 +84,15 @@ TEST_F(SqlServerSettings, OwnKeyTextAndMissingPasswords) {
   auto rec = NewRecord();
   rec->LoadFromStorage(*store);
   EXPECT_EQ(rec->Password, "");
-  rec->CipherKey = "{00000000-0000-0000-0000-000000000001}";
+  // A key text set by hand in the file is used and never written by the program.
+  store->WriteString("SqlServerDac", "CipherKey", "{00000000-0000-0000-0000-000000000001}");
+  rec->LoadFromStorage(*store);
+  EXPECT_EQ(rec->CipherKey, "{00000000-0000-0000-0000-000000000001}");
   rec->Password = "pw";
+  TIntf<ISettingsStorage> saved(KrnNew<TMemStorage>());
+  rec->SaveToStorage(*saved);
+  EXPECT_FALSE(saved->ValueExists("SqlServerDac", "CipherKey"));
   rec->SaveToStorage(*store);
-  EXPECT_EQ(store->ReadString("SqlServerDac", "CipherKey", ""), rec->CipherKey);
   auto back = NewRecord();
   back->LoadFromStorage(*store);
   EXPECT_EQ(back->Password, "pw");
