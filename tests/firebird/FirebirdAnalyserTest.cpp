@@ -5,24 +5,11 @@
 #include <sstream>
 
 #include "FirebirdTestSupport.h"
-#include "analyser/cli/OvlogApp.h"
 #include "settings/KrnIniFileStorage.h"
+#include "support/OvlogRunner.h"
 #include "support/TempDir.h"
 
 namespace {
-
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-Outcome Ovlog(std::vector<std::string> args, const std::string& input = {}) {
-  args.insert(args.begin(), "ovlog");
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  int status = RunOvlog(args, in, out, err);
-  return {status, out.str(), err.str()};
-}
 
 class FirebirdAnalyser : public FirebirdTest {
  protected:

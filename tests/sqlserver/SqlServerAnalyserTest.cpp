@@ -8,23 +8,10 @@
 #include <sstream>
 
 #include "SqlServerTestSupport.h"
-#include "analyser/cli/OvlogApp.h"
+#include "support/OvlogRunner.h"
 #include "support/TempDir.h"
 
 namespace {
-
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-Outcome Ovlog(std::vector<std::string> args, const std::string& input = {}) {
-  args.insert(args.begin(), "ovlog");
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  int status = RunOvlog(args, in, out, err);
-  return {status, out.str(), err.str()};
-}
 
 class SqlServerAnalyser : public SqlServerDbTest {
  protected:

@@ -1,4 +1,4 @@
-#include "analyser/cli/OvlogApp.h"
+#include "support/OvlogRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +9,6 @@
 #include "support/TempDir.h"
 
 namespace {
-
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-Outcome Ovlog(std::vector<std::string> args, const std::string& input = {}) {
-  args.insert(args.begin(), "ovlog");
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  int status = RunOvlog(args, in, out, err);
-  return {status, out.str(), err.str()};
-}
 
 std::string LastLine(const std::string& text) {
   std::string t = text;
