@@ -128,20 +128,41 @@ def main():
             pid = rnd.randrange(1000, 4294967295)
             session = [(20, {})]
             session.append((17, {"Role": rnd.choice(ROLES)}))
+            if rnd.random() < 0.05:
+                session.append((22, {"Role": "Administrator"}))
+            if rnd.random() < 0.08:
+                session.append((rnd.choice([1, 2, 3]), {"Table": rnd.choice(["PATIENTS", "IMAGES"])}))
+            if rnd.random() < 0.05:
+                session.append((19, {"Device": rnd.choice(DEVICES)}))
             for _ in range(rnd.randint(1, 6)):
                 clinic = rnd.randint(1, 3)
                 pat = str(rnd.randint(1, 20000)) if rnd.random() < 0.9 else "v%d" % rnd.randint(1, 999)
+                if rnd.random() < 0.1:
+                    session.append((4, {"_p": (clinic, pat, "")}))
                 session.append((23, {"_p": (clinic, pat, "")}))
+                if rnd.random() < 0.03:
+                    newpat = str(rnd.randint(20001, 30000))
+                    session.append((25, {"_p": (clinic, pat, "")}))
+                    session.append((26, {"_p": (clinic, newpat, "")}))
+                    pat = newpat
                 for _ in range(rnd.randint(0, 5)):
                     fid = rnd.choice([7, 7, 7, 8, 9, 10, 12, 14, 16, 18])
                     img = str(rnd.randint(1, 900000))
                     extra = {"_p": (clinic, pat, img)}
+                    if fid == 16:
+                        # The image arrives at the other patient.
+                        other = str(rnd.randint(1, 20000))
+                        session.append((16, {"_p": (clinic, pat, img)}))
+                        session.append((15, {"_p": (clinic, other, img)}))
+                        continue
                     if fid == 18:
                         extra["Device"] = rnd.choice(DEVICES)
                     if fid == 9:
                         extra["Target"] = "C:\\Export\\%s" % img
                     session.append((fid, extra))
                 session.append((24, {"_p": (clinic, pat, "")}))
+                if rnd.random() < 0.02:
+                    session.append((6, {"_p": (clinic, pat, "")}))
             session.append((21, {}))
             for fid, extra in session:
                 if written >= per_comp:
