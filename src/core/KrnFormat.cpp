@@ -38,21 +38,29 @@ uint64_t AsUnsigned(const FormatArg& a) {
   return a.AsUInt();
 }
 
+// std::to_chars, not printf: the decimal point must not follow the process locale (the window's
+// toolkit switches it to the user's).
 std::string FormatFloat(double v, char type, int precision) {
   char buf[512];
+  std::to_chars_result r;
   switch (type) {
     case 'f':
-      std::snprintf(buf, sizeof buf, "%.*f", precision < 0 ? 2 : precision, v);
+      r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed,
+                        precision < 0 ? 2 : precision);
       break;
     case 'e':
-      std::snprintf(buf, sizeof buf, "%.*E",
-                    precision < 0 ? 15 : (precision > 0 ? precision - 1 : 0), v);
+      r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific,
+                        precision < 0 ? 14 : (precision > 0 ? precision - 1 : 0));
       break;
     default:  // 'g'
-      std::snprintf(buf, sizeof buf, "%.*G", precision < 0 ? 15 : precision, v);
+      r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general,
+                        precision < 0 ? 15 : precision);
       break;
   }
-  return buf;
+  std::string out(buf, r.ptr);
+  for (char& c : out)
+    if (c == 'e') c = 'E';
+  return out;
 }
 
 std::string Convert(const Directive& directive, const FormatArg& a, std::string_view pattern) {
@@ -139,14 +147,14 @@ std::string Format(std::string_view pattern, std::initializer_list<FormatArg> ar
     }
     Directive directive;
     // Optional argument index "n:".
-    size_t save = i;
-    int index = -1;
-    number(index);
-    if (index >= 0 && i < pattern.size() && pattern[i] == ':') {
+    size_t digitsEnd = i;
+    while (digitsEnd < pattern.size() && pattern[digitsEnd] >= '0' && pattern[digitsEnd] <= '9')
+      ++digitsEnd;
+    if (digitsEnd > i && digitsEnd < pattern.size() && pattern[digitsEnd] == ':') {
+      int index = 0;
+      number(index);
       next = static_cast<size_t>(index);
       ++i;
-    } else {
-      i = save;
     }
     if (i < pattern.size() && pattern[i] == '-') {
       directive.left = true;

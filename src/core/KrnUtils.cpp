@@ -1,6 +1,7 @@
 #include "core/KrnUtils.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +15,12 @@
 #include "core/KrnText.h"
 
 std::string FloatToTextDot(double x) {
+  // std::to_chars: independent of the process locale, which the window's toolkit changes.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15G", x);
-  std::string s(buf);
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 15);
+  std::string s(buf, r.ptr);
+  for (char& c : s)
+    if (c == 'e') c = 'E';
   // printf writes "1E+20" and "1E-05"; the general form here is "1E20" and "1E-5".
   size_t e = s.find('E');
   if (e != std::string::npos) {
@@ -50,11 +54,11 @@ bool TryTextToFloatDot(std::string_view text, double& value) {
     if (!expDigits) return false;
   }
   if (i != t.size()) return false;
-  std::string copy(t);
-  errno = 0;
-  char* end = nullptr;
-  double v = std::strtod(copy.c_str(), &end);
-  if (errno == ERANGE && (v == HUGE_VAL || v == -HUGE_VAL)) return false;
+  // std::from_chars: "." whatever the process locale; the whole text must be the number.
+  if (t[0] == '+') t.remove_prefix(1);
+  double v = 0;
+  auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
   value = v;
   return true;
 }
@@ -75,30 +79,50 @@ double TextToFloatLenient(std::string_view text, double def) {
 
 std::string ErrorCodeText(int code) {
   switch (code) {
-    case 1: return "Invalid function.";
-    case 2: return "File was not found.";
-    case 3: return "Path was not found.";
-    case 4: return "Too many open files.";
-    case 5: return "File access denied.";
-    case 6: return "Invalid file handle.";
+    case 1:
+      return "Invalid function.";
+    case 2:
+      return "File was not found.";
+    case 3:
+      return "Path was not found.";
+    case 4:
+      return "Too many open files.";
+    case 5:
+      return "File access denied.";
+    case 6:
+      return "Invalid file handle.";
     case 7:
-    case 14: return "Not enough memory.";
+    case 14:
+      return "Not enough memory.";
     case 19:
-    case 150: return "Disk is write-protected.";
+    case 150:
+      return "Disk is write-protected.";
     case 21:
-    case 152: return "Drive not ready.";
-    case 29: return "Device write fault.";
-    case 30: return "Device read fault.";
-    case 31: return "Hardware failure.";
-    case 32: return "Sharing violation.";
-    case 33: return "Lock violation.";
-    case 39: return "Disk is full.";
-    case 100: return "Error reading file.";
+    case 152:
+      return "Drive not ready.";
+    case 29:
+      return "Device write fault.";
+    case 30:
+      return "Device read fault.";
+    case 31:
+      return "Hardware failure.";
+    case 32:
+      return "Sharing violation.";
+    case 33:
+      return "Lock violation.";
+    case 39:
+      return "Disk is full.";
+    case 100:
+      return "Error reading file.";
     case 101:
-    case 112: return "Error writing file. Disk is probably full";
-    case 103: return "File is not open.";
-    case 106: return "Invalid numeric format";
-    default: return Format("Unknown code: %d.", {code});
+    case 112:
+      return "Error writing file. Disk is probably full";
+    case 103:
+      return "File is not open.";
+    case 106:
+      return "Invalid numeric format";
+    default:
+      return Format("Unknown code: %d.", {code});
   }
 }
 
@@ -106,7 +130,14 @@ std::string MakeFileNameSafe(std::string_view text) {
   std::string r(text);
   for (char& c : r) {
     switch (c) {
-      case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
+      case '*':
+      case '/':
+      case ':':
+      case '<':
+      case '>':
+      case '?':
+      case '\\':
+      case '|':
         c = '_';
         break;
       default:
@@ -116,8 +147,25 @@ std::string MakeFileNameSafe(std::string_view text) {
   return r;
 }
 
+// The mounts table writes blanks, TABs, line breaks and backslashes in paths as octal escapes.
+static std::string UnescapeMountField(const std::string& field) {
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    auto octal = [&](size_t k) { return field[k] >= '0' && field[k] <= '7'; };
+    if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+      out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                               (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += field[i];
+    }
+  }
+  return out;
+}
+
 bool IsOnNetworkMount(std::string_view path, std::string_view mountsTable) {
-  static const char* const kNetTypes[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "afs", "ncpfs"};
+  static const char* const kNetTypes[] = {"nfs",        "nfs4", "cifs", "smb3", "smbfs",
+                                          "fuse.sshfs", "9p",   "afs",  "ncpfs"};
   std::istringstream in{std::string(mountsTable)};
   std::string line;
   size_t bestLen = 0;
@@ -126,6 +174,7 @@ bool IsOnNetworkMount(std::string_view path, std::string_view mountsTable) {
     std::istringstream fields(line);
     std::string dev, mnt, type;
     if (!(fields >> dev >> mnt >> type)) continue;
+    mnt = UnescapeMountField(mnt);
     bool prefix = path.substr(0, mnt.size()) == mnt &&
                   (mnt == "/" || path.size() == mnt.size() || path[mnt.size()] == '/');
     if (!prefix || mnt.size() < bestLen) continue;
@@ -170,18 +219,21 @@ bool TryStrToInt(std::string_view text, int& value) {
   uint64_t v = 0;
   for (char c : t) {
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
     v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
     if (v > 0xFFFFFFFFull) return false;
   }
   if (base == 16) {
     // Hexadecimal texts give the 32-bit pattern, as the Windows conversion does.
     auto u = static_cast<uint32_t>(v);
-    int32_t r = static_cast<int32_t>(u);
-    value = neg ? -r : r;
+    value = static_cast<int32_t>(neg ? 0u - u : u);  // unsigned negation: no overflow
     return true;
   }
   if (neg) {

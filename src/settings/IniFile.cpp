@@ -186,7 +186,9 @@ void Save(const std::string& fileName, const TIniContent& content) {
 }
 
 // Index of the first header of the section, or -1.
+// Names are compared as reading sees them: without blanks at either end.
 int FindSection(const TIniContent& content, std::string_view section, int from = 0) {
+  section = Trim(section);
   for (int i = from; i < static_cast<int>(content.lines.size()); ++i) {
     const TLine& line = content.lines[i];
     if (line.kind == TLineKind::Section && SameText(line.name, section)) return i;
@@ -204,6 +206,7 @@ int SectionEnd(const TIniContent& content, int header) {
 
 int FindKey(const TIniContent& content, int header, std::string_view key) {
   if (header < 0) return -1;
+  key = Trim(key);
   int end = SectionEnd(content, header);
   for (int i = header + 1; i < end; ++i) {
     const TLine& line = content.lines[i];
@@ -265,8 +268,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
   if (key.empty()) return;
   TIniContent content = LoadForWrite(fileName_);
-  std::string sectionName = SingleLine(section);
-  std::string keyName = SingleLine(key);
+  std::string sectionName(Trim(SingleLine(section)));
+  std::string keyName(Trim(SingleLine(key)));
   std::string valueText = ValueText(SingleLine(value));
   int header = FindSection(content, sectionName);
   if (header >= 0) {

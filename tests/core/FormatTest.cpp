@@ -33,3 +33,9 @@ TEST(Format, MismatchedOrMissingArgumentsRaise) {
   EXPECT_THROW(Format("%s %s", {"one"}), EKrnError);
   EXPECT_THROW(Format("%", {1}), EKrnError);
 }
+
+TEST(Format, StarWidthTakesItsArgumentOnce) {
+  EXPECT_EQ(Format("%*d|", {5, 42}), "   42|");
+  EXPECT_EQ(Format("%-*d|", {4, 7}), "7   |");
+  EXPECT_EQ(Format("%.*f", {1, 2.25}), "2.2");
+}

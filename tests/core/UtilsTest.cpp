@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <vector>
 
 #include "core/KrnApp.h"
@@ -78,4 +79,20 @@ TEST_F(UtilsTest, WindowsIntegerText) {
       EXPECT_EQ(v, c.value) << c.text;
     }
   }
+}
+
+TEST_F(UtilsTest, NumbersIgnoreTheProcessLocaleAndNegativeHexDoesNotOverflow) {
+  // The window's toolkit switches the process to the user's locale; "." must stay.
+  const char* previous = setlocale(LC_NUMERIC, nullptr);
+  std::string saved = previous ? previous : "C";
+  if (setlocale(LC_NUMERIC, "de_DE.UTF-8") || setlocale(LC_NUMERIC, "nl_NL.UTF-8")) {
+    EXPECT_EQ(FloatToTextDot(3.5), "3.5");
+    EXPECT_DOUBLE_EQ(TextToFloatDot("3.5", 0), 3.5);
+  }
+  setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_DOUBLE_EQ(TextToFloatDot("3.5x", 9), 9);  // the whole text must be the number
+  int v = 0;
+  EXPECT_TRUE(TryStrToInt("-$80000000", v));
+  EXPECT_EQ(v, -2147483647 - 1);
+  EXPECT_TRUE(IsOnNetworkMount("/mnt/my share/db.fdb", "//srv/s /mnt/my\\040share cifs rw 0 0\n"));
 }

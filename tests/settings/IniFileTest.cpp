@@ -304,3 +304,14 @@ TEST_F(IniFileTest, AFailedRewriteLeavesTheOldFileWhole) {
   ini.DeleteKey("B", "b");
   EXPECT_FALSE(ini.ValueExists("B", "b"));
 }
+
+TEST_F(IniFileTest, NamesWithBlanksAtTheEndsAreFoundAgain) {
+  TIniFile ini(name);
+  ini.WriteString(" A ", " k ", "1");
+  ini.WriteString(" A ", " k ", "2");
+  EXPECT_EQ(ReadWholeFile(name), "[A]\nk=2\n");
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "2");
+  EXPECT_EQ(ini.ReadString(" A", "k ", ""), "2");
+  ini.DeleteKey(" A ", " k ");
+  EXPECT_FALSE(ini.ValueExists("A", "k"));
+}
