@@ -1,6 +1,7 @@
 #include "logmodel/OvDbConnection.h"
 
 #include "core/KrnApp.h"
+#include "core/KrnError.h"
 #include "core/KrnFormat.h"
 
 TOvDbConnection::TOvDbConnection(TSettingsObjectDependencies* dependencies)
@@ -28,4 +29,17 @@ void TOvDbConnection::GetSummary(std::string& summary) {
 
 bool TOvDbConnection::GetInterface(const TGUID& iid, void** intf) {
   return QueryInterface(iid, intf) == S_OK;
+}
+
+bool TOvDbConnection::IsConnected() {
+  RaiseAbstractError();
+}
+void TOvDbConnection::SetActive(bool) {
+  RaiseAbstractError();
+}
+void TOvDbConnection::CheckDbVersion(std::string&) {
+  RaiseAbstractError();
+}
+bool TOvDbConnection::UsesPatientLink() {
+  RaiseAbstractError();
 }

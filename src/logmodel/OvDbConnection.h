@@ -15,11 +15,13 @@ class TOvDbConnection : public TObjectSettingsObject {
   // Opens or closes; opening also checks the database version (and closes again on failure).
   void Activate(bool active);
 
-  virtual bool IsConnected() = 0;
-  virtual void SetActive(bool active) = 0;
+  // The operations a kind must supply fail with the run time's abstract-call error when it
+  // does not.
+  virtual bool IsConnected();
+  virtual void SetActive(bool active);
   virtual void SetStreamOption(bool value) { StreamOption = value; }
   // Reads the database's version and fails when this program cannot work with it.
-  virtual void CheckDbVersion(std::string& version) = 0;
+  virtual void CheckDbVersion(std::string& version);
   virtual bool InTransaction() { return false; }
   virtual void StartTransaction(const std::string& /*name*/ = {}) {}
   virtual void Commit() {}
@@ -27,7 +29,7 @@ class TOvDbConnection : public TObjectSettingsObject {
   virtual void GetSummary(std::string& summary);
   // True and an added reference in intf when the class implements the identifier.
   virtual bool GetInterface(const TGUID& iid, void** intf);
-  virtual bool UsesPatientLink() = 0;
+  virtual bool UsesPatientLink();
 
   template <class I>
   TIntf<I> GetInterface() {

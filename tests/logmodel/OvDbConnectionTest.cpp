@@ -134,3 +134,18 @@ TEST_F(OvDbConnection, BasicCoreTeardownReportsAndGoesOn) {
   SetMessageDialogHook(nullptr);
   EXPECT_EQ(errors, std::vector<std::string>{"Error disconnecting database: lost"});
 }
+
+TEST_F(OvDbConnection, OperationsAKindLeavesOutFailWithTheAbstractError) {
+  // A kind that supplies nothing of its own.
+  struct TBareConnection : TOvDbConnection {
+    using TOvDbConnection::TOvDbConnection;
+  };
+  std::unique_ptr<TBareConnection> c(KrnNew<TBareConnection>(&deps));
+  std::string version;
+  EXPECT_EQ(ErrorOf([&] { c->IsConnected(); }), "Abstract Error");
+  EXPECT_EQ(ErrorOf([&] { c->Activate(true); }), "Abstract Error");
+  EXPECT_EQ(ErrorOf([&] { c->CheckDbVersion(version); }), "Abstract Error");
+  EXPECT_EQ(ErrorOf([&] { c->UsesPatientLink(); }), "Abstract Error");
+  EXPECT_FALSE(c->InTransaction());  // the optional ones have their base behaviour
+  EXPECT_NO_THROW(c->StartTransaction("x"));
+}
