@@ -152,14 +152,15 @@ std::string Win1252ToUtf8(std::string_view s) {
   return out;
 }
 
-std::string DecodeLogText(std::string_view s) {
-  if (IsAscii(s) || IsValidUtf8(s)) return std::string(s);
-  return Win1252ToUtf8(s);
+std::string_view DecodeLogTextView(std::string_view s, std::string& scratch) {
+  if (IsAscii(s) || IsValidUtf8(s)) return s;
+  scratch = Win1252ToUtf8(s);
+  return scratch;
 }
 
-void DecodeLogTextInPlace(std::string& s) {
-  if (IsAscii(s) || IsValidUtf8(s)) return;
-  s = Win1252ToUtf8(s);
+std::string DecodeLogText(std::string_view s) {
+  std::string scratch;
+  return std::string(DecodeLogTextView(s, scratch));
 }
 
 std::string FoldCase(std::string_view s) {

@@ -34,7 +34,8 @@ void AppendUtf8(std::string& out, uint32_t codePoint);
 std::string Win1252ToUtf8(std::string_view s);
 // A line read from a log file: kept when it is valid UTF-8, decoded from Windows-1252 otherwise.
 std::string DecodeLogText(std::string_view s);
-void DecodeLogTextInPlace(std::string& s);
+// The same without copying valid text: s itself, or its decoding held in scratch.
+std::string_view DecodeLogTextView(std::string_view s, std::string& scratch);
 
 // Unicode case folding (full folding, NFC); invalid UTF-8 is folded as Windows-1252.
 std::string FoldCase(std::string_view s);

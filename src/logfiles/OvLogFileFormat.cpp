@@ -184,10 +184,6 @@ Tag TagOf(std::string_view t) {
   }
 }
 
-void DecodeDateOf(TDateTime t, int& y, int& m, int& d) {
-  DecodeDate(t, y, m, d);
-}
-
 }  // namespace
 
 std::string FunctionCodeName(int32_t functionID) {
@@ -448,10 +444,7 @@ void TOvOldLogFormatParametersParser::Read(std::string_view text, TDbLogMessage&
 TOvLogLineReader::TOvLogLineReader(const TFunctionCodeMap& codes) : codes_(codes) {}
 
 bool TOvLogLineReader::ReadLine(std::string_view line, TDbLogMessage& message) {
-  if (!IsAscii(line) && !IsValidUtf8(line)) {
-    decoded_ = Win1252ToUtf8(line);
-    line = decoded_;
-  }
+  line = DecodeLogTextView(line, decoded_);
   SplitLogLineItems(line, items_);
   switch (ClassifyLogLine(items_)) {
     case TLogLineKind::Tagged:
@@ -578,7 +571,7 @@ void TOvLogLineReader::ReadLegacy(const std::vector<std::string_view>& items, TD
 std::string ExpandFileNameFormat(std::string_view pattern, const TDbLogMessage& m,
                                  std::string_view caption, TDateTime today) {
   int year, month, day;
-  DecodeDateOf(today, year, month, day);
+  DecodeDate(today, year, month, day);
   std::string result, block, name;
   bool inVar = false, escape = false, inBlock = false, blockHasValue = false;
   auto resolve = [&](const std::string& var) -> std::string {
@@ -649,7 +642,7 @@ std::string LogFileNameOf(std::string_view pattern, const TDbLogMessage& m,
   // "." and ".." name no file: they take the fallback like an empty expansion.
   if (!name.empty() && name != "." && name != "..") return name;
   int year, month, day;
-  DecodeDateOf(m.TimeStamp, year, month, day);
+  DecodeDate(m.TimeStamp, year, month, day);
   // Made file-name-safe too: a computer name must not lead outside the folder.
   return MakeFileNameSafe(Format("[%s] %d-%0.2d.log", {m.ComputerName.view(), year, month}));
 }

@@ -239,38 +239,17 @@ class TRawWriter {
   char* p_;
 };
 
-// Texts as UTF-8: a text that is not valid UTF-8 is taken as Windows-1252.
-std::string_view Utf8Of(const TSharedText& t, std::string& scratch) {
-  std::string_view v = t.view();
-  if (IsAscii(v) || IsValidUtf8(v)) return v;
-  scratch = Win1252ToUtf8(v);
-  return scratch;
-}
-
 }  // namespace
-
-void AppendJsonString(std::string& out, std::string_view s) {
-  std::string fixed;
-  if (!IsAscii(s) && !IsValidUtf8(s)) {
-    fixed = Win1252ToUtf8(s);
-    s = fixed;
-  }
-  size_t old = out.size();
-  out.resize(old + s.size() * 6 + 2);
-  TRawWriter w(out.data() + old);
-  w.String(s);
-  out.resize(static_cast<size_t>(w.end() - out.data()));
-}
 
 void AppendMessageJson(std::string& out, const TDbLogMessage& m) {
   std::string scratch[12];
   const std::string_view texts[12] = {
-      Utf8Of(m.PatID, scratch[0]),       Utf8Of(m.PatLink, scratch[1]),
-      Utf8Of(m.ImgID, scratch[2]),       Utf8Of(m.Text, scratch[3]),
-      Utf8Of(m.Parameters, scratch[4]),  Utf8Of(m.ErrorText, scratch[5]),
-      Utf8Of(m.Version, scratch[6]),     Utf8Of(m.UserName, scratch[7]),
-      Utf8Of(m.LinkUser, scratch[8]),    Utf8Of(m.ComputerName, scratch[9]),
-      Utf8Of(m.ClientName, scratch[10]), Utf8Of(m.LocationName, scratch[11])};
+      DecodeLogTextView(m.PatID, scratch[0]),       DecodeLogTextView(m.PatLink, scratch[1]),
+      DecodeLogTextView(m.ImgID, scratch[2]),       DecodeLogTextView(m.Text, scratch[3]),
+      DecodeLogTextView(m.Parameters, scratch[4]),  DecodeLogTextView(m.ErrorText, scratch[5]),
+      DecodeLogTextView(m.Version, scratch[6]),     DecodeLogTextView(m.UserName, scratch[7]),
+      DecodeLogTextView(m.LinkUser, scratch[8]),    DecodeLogTextView(m.ComputerName, scratch[9]),
+      DecodeLogTextView(m.ClientName, scratch[10]), DecodeLogTextView(m.LocationName, scratch[11])};
   size_t room = 400;  // names, numbers and punctuation
   for (const auto& t : texts) room += t.size() * 6 + 2;
   const size_t old = out.size();

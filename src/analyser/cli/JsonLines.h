@@ -10,5 +10,3 @@
 void AppendMessageJson(std::string& out, const TDbLogMessage& m);
 // Reads one object; absent fields take their zero values. Raises EKrnError on bad input.
 void ParseMessageJson(std::string_view line, TDbLogMessage& m);
-// Appends a JSON string literal.
-void AppendJsonString(std::string& out, std::string_view s);
