@@ -124,13 +124,25 @@ TDateTime TLogAnalyserWorkspace::ParseDateTimeText(const std::string& text) {
   return TryStrToDateTime(text, t, RegionalSettings()) ? t : 0;
 }
 
+void TLogAnalyserWorkspace::ClearView() {
+  if (list_.RowCount() == 0) return;
+  list_.BeginUpdate();
+  list_.Clear();
+  list_.EndUpdate();
+}
+
 void TLogAnalyserWorkspace::ClearMessages() {
-  if (list_.RowCount() > 0) {
-    list_.BeginUpdate();
-    list_.Clear();
-    list_.EndUpdate();
-  }
+  ClearView();
   messages_.clear();
+}
+
+TIntf<IV3DbDataSet> TLogAnalyserWorkspace::Select(TDbSelectFilters& filters) {
+  filters.AddNew<TCreatedDateTimeFilter>(ParseDateTimeText(window_.FromText()),
+                                         ParseDateTimeText(window_.ToText()));
+  if (AddSelectionFilters) AddSelectionFilters(filters);
+  int maxCount;
+  if (!TryStrToInt(window_.MaxCountText(), maxCount)) maxCount = 10000;
+  return logConnection_->SelectMessages(&filters, maxCount);
 }
 
 void TLogAnalyserWorkspace::Disconnect() {
@@ -177,11 +189,7 @@ void TLogAnalyserWorkspace::Load() {
     window_.SetCancelEnabled(false);
     throw;
   }
-  if (list_.RowCount() > 0) {
-    list_.BeginUpdate();
-    list_.Clear();
-    list_.EndUpdate();
-  }
+  ClearView();
   window_.SetFilterText("");
   struct CancelOff {
     ILogAnalyserWindow& w;
@@ -192,12 +200,7 @@ void TLogAnalyserWorkspace::Load() {
   TDbSelectFilters filters;
   int count = 0;
   if (!CancelRequested) {
-    filters.AddNew<TCreatedDateTimeFilter>(ParseDateTimeText(window_.FromText()),
-                                           ParseDateTimeText(window_.ToText()));
-    if (AddSelectionFilters) AddSelectionFilters(filters);
-    int maxCount;
-    if (!TryStrToInt(window_.MaxCountText(), maxCount)) maxCount = 10000;
-    TIntf<IV3DbDataSet> rs = logConnection_->SelectMessages(&filters, maxCount);
+    TIntf<IV3DbDataSet> rs = Select(filters);
     while (rs && !rs->Eof()) {
       auto m = std::make_unique<TDbLogMessage>();
       rs->ReadInto(m.get());

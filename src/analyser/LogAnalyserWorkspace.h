@@ -58,6 +58,10 @@ class TLogAnalyserWorkspace {
   void StoreColumnWidths();
   void DiscoverDefaultDatabase();
 
+  // The selection of a load from the window's edits (and AddSelectionFilters) on the open
+  // connection; filters must outlive the result set.
+  TIntf<IV3DbDataSet> Select(TDbSelectFilters& filters);
+
   // 0 for an empty or unreadable text; else the text read in the regional date-time forms.
   static TDateTime ParseDateTimeText(const std::string& text);
 
@@ -78,6 +82,7 @@ class TLogAnalyserWorkspace {
   std::function<void(TDbSelectFilters&)> AddSelectionFilters;
 
  private:
+  void ClearView();
   void ClearMessages();
 
   ILogAnalyserWindow& window_;

@@ -429,12 +429,7 @@ int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& 
   if (a.Has("--raw")) {
     s.ws.Connect();
     TDbSelectFilters filters;
-    filters.AddNew<TCreatedDateTimeFilter>(TLogAnalyserWorkspace::ParseDateTimeText(s.window.From),
-                                           TLogAnalyserWorkspace::ParseDateTimeText(s.window.To));
-    AddSelectionFilters(a, filters);
-    int maxCount;
-    if (!TryStrToInt(s.window.Max, maxCount)) maxCount = 10000;
-    TIntf<IV3DbDataSet> rs = s.ws.LogConnection()->SelectMessages(&filters, maxCount);
+    TIntf<IV3DbDataSet> rs = s.ws.Select(filters);
     TRowWriter writer(out, format, OutputColumns(tags), s.ws.PatientLinkMode());
     TDbLogMessage m;
     while (rs && !rs->Eof()) {
