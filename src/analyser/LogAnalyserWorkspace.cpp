@@ -75,17 +75,24 @@ std::string SuiteProgramPath() {
 
 }  // namespace
 
-TAnalyserFiles TAnalyserFiles::ForExecutable(const std::string& exePath) {
+std::string TAnalyserFiles::InstalledBinFolder() {
+  return OV_INSTALL_BINDIR;
+}
+
+TAnalyserFiles TAnalyserFiles::ForExecutable(const std::string& exePath,
+                                             const std::string& installedBinFolder) {
   fs::path exe(exePath);
   std::string folder = exe.parent_path().string();
   TAnalyserFiles f;
   f.ExeFolder = folder;
-  if (access(folder.c_str(), W_OK) != 0) {
+  std::error_code ec;
+  const bool installed =
+      !installedBinFolder.empty() && fs::equivalent(folder, installedBinFolder, ec);
+  if (installed || access(folder.c_str(), W_OK) != 0) {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
     std::string config = xdg && *xdg ? xdg : std::string(home ? home : "") + "/.config";
     folder = config + "/orvanta-log-analyser";
-    std::error_code ec;
     fs::create_directories(folder, ec);
   }
   f.SettingsFileName = folder + "/" + exe.stem().string() + ".ini";

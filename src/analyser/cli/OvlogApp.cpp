@@ -21,6 +21,7 @@
 #include "core/KrnText.h"
 #include "core/KrnUtils.h"
 #include "logfiles/OvLogFilesConnection.h"
+#include "logmodel/DbLogMessage.h"
 #include "logmodel/OrvantaBasicCore.h"
 #include "settings/KrnClasses.h"
 
@@ -38,6 +39,7 @@ constexpr const char* kUsage =
     "                                  insert JSON Lines messages from standard input\n"
     "  index --folder PATH             print the folder index of a log folder\n"
     "  kinds                           list the registered database kinds\n"
+    "  --help, --version               this text; the program's version\n"
     "\n"
     "Sources:\n"
     "  --folder PATH                   a log-files folder\n"
@@ -55,6 +57,23 @@ constexpr const char* kUsage =
     "  --raw                           the result set as delivered: no keep rule, filter or sort\n"
     "  --regional                      the system's regional date and time forms\n"
     "  --verbose                       diagnostic lines on standard error\n";
+
+// The usage text with the column names that --columns and --sort take.
+std::string Usage() {
+  std::string text = kUsage;
+  text += "\nColumns:\n ";
+  size_t width = 1;
+  for (int c = 0; c < kLogColumnCount; ++c) {
+    const std::string name = LogColumnName(c) + (c + 1 < kLogColumnCount ? "," : "");
+    if (width + 1 + name.size() > 79) {
+      text += "\n ";
+      width = 1;
+    }
+    text += " " + name;
+    width += 1 + name.size();
+  }
+  return text + "\n";
+}
 
 struct TUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -471,12 +490,16 @@ int CmdExport(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream&
 int RunOvlog(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
              std::ostream& err, bool exitWhenDone) {
   if (args.size() < 2) {
-    err << kUsage;
+    err << Usage();
     return 2;
   }
   const std::string& cmd = args[1];
   if (cmd == "--help" || cmd == "-h" || cmd == "help") {
-    out << kUsage;
+    out << Usage();
+    return 0;
+  }
+  if (cmd == "--version") {
+    out << "ovlog " << OV_VERSION_TEXT << '\n';
     return 0;
   }
   try {
@@ -507,7 +530,7 @@ int RunOvlog(const std::vector<std::string>& args, std::istream& in, std::ostrea
       return 1;
     }
   } catch (const TUsageError& e) {
-    err << "ovlog: " << e.what() << "\n\n" << kUsage;
+    err << "ovlog: " << e.what() << "\n\n" << Usage();
     return 2;
   }
 }
