@@ -102,7 +102,7 @@ TEST_F(SqlServerSettings, OwnKeyTextAndMissingPasswords) {
   EXPECT_EQ(back->Password, "");
 }
 
-TEST(SqlServerConnectionString, ServerAddressForms) {
+TEST(SqlServerConnectionString, PortAndProtocolAreAlwaysGiven) {
   TSettingsObjectFactoryList list{"test"};
   TFakeLang lang;
   list.AddDependency("TKrnLangIntf", &lang, false);
@@ -118,35 +118,39 @@ TEST(SqlServerConnectionString, ServerAddressForms) {
     int port;
     const char* expected;
   } cases[] = {
-      {"db01", 1433, "SERVER=db01;DATABASE="},
-      {"db01\\IMAGING", 1433, "SERVER=db01\\IMAGING;DATABASE="},
-      {"db01\\IMAGING", 1500, "SERVER=db01\\IMAGING;PORT=1500;DATABASE="},
-      {"10.0.0.5", 0, "SERVER=10.0.0.5;PORT=0;DATABASE="},
+      // The default port goes out too: FreeTDS has no default of its own.
+      {"db01", 1433, ";SERVER=db01;PORT=1433;DATABASE="},
+      {"db01\\IMAGING", 1500, ";SERVER=db01\\IMAGING;PORT=1500;DATABASE="},
   };
   for (const auto& c : cases) {
     s.DataSource = c.dataSource;
     s.Port = c.port;
-    std::string text = SqlServerConnectionString(s);
+    std::string text = SqlServerConnectionString(s, ResolveSqlServerTarget(s));
     EXPECT_NE(text.find(c.expected), std::string::npos) << text;
     EXPECT_EQ(text.rfind("DRIVER=FreeTDS;", 0), 0u) << text;
-    EXPECT_NE(text.find(";TDS_Version=7.4;ClientCharset=UTF-8;"), std::string::npos) << text;
+    EXPECT_NE(text.find(";TDS_Version=7.4;ClientCharset=UTF-8;Encryption=request;Timeout=60;"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(text.find("Trusted_Connection"), std::string::npos) << text;
   }
-  s.Port = 1433;
   s.DataSource = "db01";
+  s.Port = 1433;
   s.Password = "a;b}c";
-  std::string text = SqlServerConnectionString(s, "/usr/lib/odbc/libtdsodbc.so", 30);
-  EXPECT_EQ(text,
-            "DRIVER=/usr/lib/odbc/libtdsodbc.so;SERVER=db01;DATABASE=Imaging;UID=reader;"
-            "PWD={a;b}c};TDS_Version=7.4;ClientCharset=UTF-8;Timeout=30;");
+  s.Encryption = "Require";
+  s.QueryTimeout = 0;
+  EXPECT_EQ(SqlServerConnectionString(s, ResolveSqlServerTarget(s), "/usr/lib/odbc/libtdsodbc.so"),
+            "DRIVER=/usr/lib/odbc/libtdsodbc.so;SERVER=db01;PORT=1433;DATABASE=Imaging;UID=reader;"
+            "PWD={a;b}c};TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;");
   // Shown texts never carry the password; integrated security still hands over the login.
   s.UseIntegratedSecurity = true;
-  text = SqlServerConnectionString(s, SqlServerOdbcDriver, 0, true);
+  std::string text =
+      SqlServerConnectionString(s, ResolveSqlServerTarget(s), SqlServerOdbcDriver, true);
   EXPECT_EQ(text.find("a;b}c"), std::string::npos);
   EXPECT_NE(text.find("UID=reader;PWD=***;Trusted_Connection=Yes;"), std::string::npos) << text;
   s.Password = "x};y";
-  EXPECT_NE(ErrorOf([&] { SqlServerConnectionString(s); }).find("\"};\""), std::string::npos);
-  EXPECT_EQ(ErrorOf([&] { SqlServerConnectionString(s); }).find("x};y"), std::string::npos);
+  auto make = [&] { SqlServerConnectionString(s, ResolveSqlServerTarget(s)); };
+  EXPECT_NE(ErrorOf(make).find("\"};\""), std::string::npos);
+  EXPECT_EQ(ErrorOf(make).find("x};y"), std::string::npos);
 }
 
 TEST(SqlServerConnectionString, ValueQuoting) {

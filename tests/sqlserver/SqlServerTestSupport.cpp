@@ -73,9 +73,9 @@ std::unique_ptr<TSqlServerDacDb> AdminDb(TSettingsObjectFactory* factory,
   s->UserName = "sa";
   s->Password = kSaPassword;
   s->UseIntegratedSecurity = false;
+  s->QueryTimeout = 20;
   std::unique_ptr<TSqlServerDacDb> db(KrnNew<TSqlServerDacDb>(nullptr));
   db->SetSettings(rec.get(), false);
-  db->QueryTimeout = 20;
   db->Connect();
   return db;
 }
@@ -164,9 +164,9 @@ std::unique_ptr<TOv3MsSqlDacConnection> SqlServerDbTest::Open(const std::string&
   store->WriteString("SqlServerDac", "UserName", user);
   store->WriteString("SqlServerDac", "Password", password);
   store->WriteBool("SqlServerDac", "UseIntegratedSecurity", false);
+  store->WriteInteger("SqlServerDac", "QueryTimeout", 20);
   std::unique_ptr<TOv3MsSqlDacConnection> c(
       CheckedCast<TOv3MsSqlDacConnection>(factory->CreateObjectFromStorage(*store).release()));
-  c->Db->QueryTimeout = 20;
   if (activate) c->Activate(true);
   return c;
 }
