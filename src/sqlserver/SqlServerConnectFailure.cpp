@@ -19,6 +19,22 @@ constexpr int kUnknownHost = 20013;
 constexpr int kLoginFailed = 18456;
 constexpr int kUntrustedDomain = 18452;
 
+bool IsDriverNumber(int32_t native) {
+  return native == 0 || (native >= 20000 && native < 20300);
+}
+
+// The texts the server sent, without the driver's general words around them; empty when the
+// server said nothing.
+std::string ServerText(const EOdbcError& e) {
+  std::string out;
+  for (const TOdbcDiag& d : e.Records()) {
+    if (IsDriverNumber(d.Native)) continue;
+    if (!out.empty()) out += ' ';
+    out += d.Text;
+  }
+  return out;
+}
+
 TPreloginEncryption Offered(const TSqlServerSettings& s) {
   if (SameText(s.Encryption, "off")) return TPreloginEncryption::peNotSupported;
   if (SameText(s.Encryption, "require")) return TPreloginEncryption::peOn;
@@ -67,7 +83,7 @@ std::string ExplainHandshake(const TSqlServerSettings& s, const TSqlServerTarget
       return Format("The encrypted connection to the server %s could not be set up: %s",
                     {t.Label(), driverText});
   }
-  if (s.UseIntegratedSecurity) return IntegratedSecurityMessage(t, driverText);
+  if (s.UseIntegratedSecurity) return IntegratedSecurityMessage(t, {});
   return driverText;
 }
 
@@ -75,7 +91,8 @@ std::string ExplainHandshake(const TSqlServerSettings& s, const TSqlServerTarget
 
 std::string ExplainConnectFailure(const EOdbcError& e, const TSqlServerSettings& s,
                                   const TSqlServerTarget& t) {
-  const std::string text = e.what();
+  const std::string fromServer = ServerText(e);
+  const std::string text = fromServer.empty() ? std::string(e.what()) : fromServer;
   if (e.HasState("IM002") || e.HasState("IM003"))
     return "The FreeTDS ODBC driver is not installed or not registered with unixODBC (Debian "
            "package tdsodbc): " +
@@ -91,7 +108,6 @@ std::string ExplainConnectFailure(const EOdbcError& e, const TSqlServerSettings&
         "No SQL Server answers at %s: check the server name and the port%s, and that "
         "the server accepts TCP/IP connections",
         {t.Label(), t.PortLookedUp ? std::string(" the SQL Server Browser gave") : std::string()});
-  if (e.HasNative(kConnectionFailed) && e.Records().size() <= 2)
-    return ExplainHandshake(s, t, text);
+  if (e.HasNative(kConnectionFailed) && fromServer.empty()) return ExplainHandshake(s, t, text);
   return text;
 }

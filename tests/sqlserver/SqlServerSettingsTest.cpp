@@ -167,3 +167,57 @@ TEST(SqlServerConnectionString, ValueQuoting) {
     EXPECT_EQ(OdbcConnectionValue(c.value, true), c.odbc) << c.value;
   }
 }
+
+TEST_F(SqlServerSettings, EncryptionAndTimeLimitKeys) {
+  TIntf<ISettingsStorage> store(KrnNew<TMemStorage>());
+  auto rec = NewRecord();
+  rec->LoadFromStorage(*store);
+  // Defaults that reach a stock server: encryption when offered, its certificate unchecked.
+  EXPECT_EQ(rec->Encryption, "request");
+  EXPECT_TRUE(rec->TrustServerCertificate);
+  EXPECT_EQ(rec->CAFile, "");
+  EXPECT_EQ(rec->LoginTimeout, 15);
+  EXPECT_EQ(rec->QueryTimeout, 60);
+
+  rec->Encryption = "require";
+  rec->TrustServerCertificate = false;
+  rec->CAFile = "/etc/ssl/clinic-ca.pem";
+  rec->LoginTimeout = 5;
+  rec->QueryTimeout = 0;
+  rec->SaveToStorage(*store);
+  std::vector<std::string> lines;
+  store->ReadSectionValues("SqlServerDac", lines);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
+            (std::vector<std::string>{"Encryption=require", "TrustServerCertificate=0",
+                                      "CAFile=/etc/ssl/clinic-ca.pem", "LoginTimeout=5",
+                                      "QueryTimeout=0"}));
+  auto back = NewRecord();
+  back->LoadFromStorage(*store);
+  EXPECT_EQ(back->Encryption, "require");
+  EXPECT_FALSE(back->TrustServerCertificate);
+  EXPECT_EQ(back->CAFile, "/etc/ssl/clinic-ca.pem");
+  EXPECT_EQ(back->LoginTimeout, 5);
+  EXPECT_EQ(back->QueryTimeout, 0);
+}
+
+TEST_F(SqlServerSettings, AFileWithALoginButNoAuthenticationKeyMeansTheLogin) {
+  struct Case {
+    const char* userName;
+    const char* integrated;  // nullptr: no key
+    bool expected;
+  } cases[] = {
+      {nullptr, nullptr, true},
+      {"reader", nullptr, false},
+      {"reader", "1", true},
+      {nullptr, "0", false},
+  };
+  for (const auto& c : cases) {
+    TIntf<ISettingsStorage> store(KrnNew<TMemStorage>());
+    if (c.userName) store->WriteString("SqlServerDac", "UserName", c.userName);
+    if (c.integrated) store->WriteString("SqlServerDac", "UseIntegratedSecurity", c.integrated);
+    auto rec = NewRecord();
+    rec->LoadFromStorage(*store);
+    EXPECT_EQ(rec->UseIntegratedSecurity, c.expected)
+        << (c.userName ? c.userName : "-") << " " << (c.integrated ? c.integrated : "-");
+  }
+}

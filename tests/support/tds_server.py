@@ -170,6 +170,7 @@ class Session:
         self.database = database or "master"
         self.prepared = {}
         self.next_handle = 1
+        self.encrypted = False
         self.db = None
         self.open_database()
 
@@ -194,6 +195,7 @@ class Session:
                 SPECIFIC_NAME, ROUTINE_CATALOG, ROUTINE_SCHEMA, ROUTINE_NAME, ROUTINE_TYPE);
             create table sys.databases(name, database_id);
             create table sys.master_files(database_id, file_id, type, name, physical_name);
+            create table sys.dm_exec_connections(session_id, net_transport, encrypt_option);
         """)
         self.db.create_function("QUOTENAME", 1, quotename)
         self.db.create_function("HAS_PERMS_BY_NAME", 3, self.has_perms_by_name)
@@ -265,6 +267,10 @@ class Session:
                 db.execute("insert into information_schema.routines values(?,?,?,?,?,?,?)",
                            (self.database, "dbo", pname, self.database, "dbo", pname,
                             "PROCEDURE"))
+        if "sys.dm_exec_connections" in low:
+            self.db.execute("delete from sys.dm_exec_connections")
+            self.db.execute("insert into sys.dm_exec_connections values(1, 'TCP', ?)",
+                            ("TRUE" if self.encrypted else "FALSE",))
         if "sys." in low:
             self.db.execute("delete from sys.databases")
             self.db.execute("delete from sys.master_files")
@@ -285,7 +291,8 @@ class Session:
         return results
 
     def execute(self, sql, params):
-        sql = sql.strip()
+        # Every session is number 1 to itself.
+        sql = re.sub(r"(?i)@@spid\b", "1", sql.strip())
         admin = self.admin_statement(sql)
         if admin is not None:
             return admin
@@ -309,7 +316,8 @@ class Session:
     @staticmethod
     def touches_only_catalogue(low):
         return ("information_schema." in low or "fn_my_permissions" in low
-                or "sys.databases" in low) and "from settings" not in low
+                or "sys.databases" in low or "sys.dm_exec_connections" in low
+                ) and "from settings" not in low
 
     def run_sqlite(self, sql, params):
         try:
@@ -1118,6 +1126,7 @@ class Handler(socketserver.BaseRequestHandler):
             return False
         try:
             self.session = Session(server, user, database)
+            self.session.encrypted = isinstance(self.channel, TlsChannel)
         except SqlError as e:
             self.send(token_message(0xAA, e.number, 1, e.klass, str(e)) + token_done(DONE_ERROR))
             return False
