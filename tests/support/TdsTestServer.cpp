@@ -59,6 +59,7 @@ void TTdsTestServer::Start(const std::string& script, const std::string& dataDir
     _exit(127);
   }
   pid_ = pid;
+  owner_ = getpid();
   close(fds[1]);
   std::string out;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -84,6 +85,11 @@ void TTdsTestServer::Start(const std::string& script, const std::string& dataDir
 
 void TTdsTestServer::Stop() {
   if (pid_ <= 0) return;
+  // A forked copy of the test program leaves the server to the program that started it.
+  if (getpid() != owner_) {
+    pid_ = -1;
+    return;
+  }
   kill(pid_, SIGTERM);
   int status = 0;
   waitpid(pid_, &status, 0);

@@ -38,6 +38,7 @@ class TTdsTestServer {
 
  private:
   int pid_ = -1;
+  int owner_ = -1;
   int port_ = 0;
   std::string dataDir_;
 };
