@@ -205,33 +205,21 @@ TEST_F(SqlServerNetwork, ABlockedConnectDoesNotHoldUpTheProcessExit) {
   TTdsServerOptions options;
   options.Silent = true;
   TOwnTdsServer silent(options);
-  std::unique_ptr<TObjectSettings> owned = factory->CreateSettings();
-  auto& s = dynamic_cast<TSqlServerSettings&>(*owned);
-  s.DataSource = "127.0.0.1";
-  s.Port = silent.Port();
-  s.InitialCatalog = "master";
-  s.LoginTimeout = 60;
+  const std::string silentPort = std::to_string(silent.Port());
   const auto start = TClock::now();
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    // The connect waits on the silent server in a thread while the program ends: nothing of
-    // the kind or its driver may wait for that thread on the way out.
-    std::thread([&] {
-      std::unique_ptr<TSqlServerDacDb> db(KrnNew<TSqlServerDacDb>(nullptr));
-      db->SetSettings(&s, false);
-      try {
-        db->Connect();
-      } catch (...) {
-      }
-    }).detach();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    std::exit(7);
+    execl(OV_EXIT_PROBE, OV_EXIT_PROBE, silentPort.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
   }
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0 && SecondsSince(start) < 10)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (SecondsSince(start) >= 10) kill(child, SIGKILL);
+  if (SecondsSince(start) >= 10) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
   EXPECT_LT(SecondsSince(start), 3.0);
 }
