@@ -40,13 +40,16 @@ class TCertificateCheckConfig {
  public:
   static constexpr const char* kSection = "ovsqlserver";
 
-  TCertificateCheckConfig(const TSqlServerSettings& s, const TSqlServerTarget& t) {
+  TCertificateCheckConfig(const TSqlServerTarget& t, const std::string& caFile) {
+    // The file's values end at "#" or ";" and its lines at a line break.
+    if ((t.Host + t.Instance).find_first_of("#;\r\n") != std::string::npos)
+      RaiseError("The server name cannot contain \"#\", \";\" or a line break: " + t.Host);
     std::string base = std::filesystem::temp_directory_path() / "ov-freetds-XXXXXX";
     if (!mkdtemp(base.data())) RaiseError("No temporary folder for the certificate check");
     dir_ = base;
     file_ = dir_ + "/freetds.conf";
     std::string text = std::string("[") + kSection + "]\n\thost = " + t.Host +
-                       "\n\tca file = " + (s.CAFile.empty() ? "system" : s.CAFile) +
+                       "\n\tca file = " + (caFile.empty() ? "system" : caFile) +
                        "\n\tcheck certificate hostname = yes\n";
     if (!t.Instance.empty()) text += "\tinstance = " + t.Instance + "\n";
     int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -141,7 +144,20 @@ struct TSqlServerDacDb::TImpl {
   std::string connectionString;
   int loginTimeout = 15;
   int queryTimeout = 0;
+  TSqlServerTarget target;
+  bool checkCertificate = false;
+  std::string caFile;
   std::string label;
+
+  // Opens the connection with what the last connect set up.
+  void Open() {
+    if (!checkCertificate) {
+      odbc->Connect(connectionString, loginTimeout);
+      return;
+    }
+    TCertificateCheckConfig config(target, caFile);
+    odbc->Connect(connectionString, loginTimeout);
+  }
 
   void Guarded(const std::function<void()>& call) { NamingTimeouts(label, queryTimeout, call); }
 };
@@ -162,22 +178,20 @@ void TSqlServerDacDb::Connect() {
     if (!impl_->odbc) impl_->odbc = std::make_unique<TOdbcConnection>();
     if (impl_->odbc->Connected()) return;
     CheckSqlServerSettings(*s);
-    const TSqlServerTarget target = ResolveSqlServerTarget(*s);
-    impl_->label = target.Label();
-    impl_->loginTimeout = s->LoginTimeout;
-    impl_->queryTimeout = s->QueryTimeout;
+    TImpl& d = *impl_;
+    d.target = ResolveSqlServerTarget(*s);
+    d.label = d.target.Label();
+    d.loginTimeout = s->LoginTimeout;
+    d.queryTimeout = s->QueryTimeout;
+    d.checkCertificate = !s->TrustServerCertificate;
+    d.caFile = s->CAFile;
+    d.connectionString = SqlServerConnectionString(
+        *s, d.target, Driver, false,
+        d.checkCertificate ? TCertificateCheckConfig::kSection : std::string());
     try {
-      if (s->TrustServerCertificate) {
-        impl_->connectionString = SqlServerConnectionString(*s, target, Driver);
-        impl_->odbc->Connect(impl_->connectionString, s->LoginTimeout);
-      } else {
-        TCertificateCheckConfig config(*s, target);
-        impl_->connectionString =
-            SqlServerConnectionString(*s, target, Driver, false, TCertificateCheckConfig::kSection);
-        impl_->odbc->Connect(impl_->connectionString, s->LoginTimeout);
-      }
+      d.Open();
     } catch (const EOdbcError& e) {
-      RaiseError(ExplainConnectFailure(e, *s, target));
+      RaiseError(ExplainConnectFailure(e, *s, d.target));
     }
   } catch (const std::exception& e) {
     RaiseError(std::string("Error connectting to SQL server DB: ") + e.what());
@@ -197,7 +211,7 @@ void TSqlServerDacDb::StartTransaction() {
     if (!impl_->odbc || impl_->connectionString.empty())
       RaiseError("SqlServerDacDb: no connection");
     TIntf<IInterface> cursor = BusyCursor();
-    impl_->odbc->Connect(impl_->connectionString, impl_->loginTimeout);
+    impl_->Open();
   }
   impl_->Guarded([&] { impl_->odbc->SetAutoCommit(false); });
 }
