@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "core/KrnDateUtils.h"
-#include "core/KrnText.h"
+#include "settings/KrnStream.h"
 
 namespace {
 
@@ -64,30 +64,6 @@ std::string JoinTexts(const std::vector<TOdbcDiag>& records) {
     if (d.Text.empty() || out.find(d.Text) != std::string::npos) continue;
     if (!out.empty()) out += ' ';
     out += d.Text;
-  }
-  return out;
-}
-
-// UTF-8 to UTF-16; bytes that are not UTF-8 are taken as Windows-1252, as log files are read.
-std::u16string Utf16Of(std::string_view utf8) {
-  std::string decoded;
-  std::string_view s = DecodeLogTextView(utf8, decoded);
-  std::u16string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
-    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < s.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += extra + 1;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
   }
   return out;
 }
@@ -236,7 +212,7 @@ void TOdbcStatement::BindInteger(int position, int32_t value) {
 
 void TOdbcStatement::BindText(int position, std::string_view utf8) {
   TParam& p = Param(position);
-  p.text = Utf16Of(utf8);
+  p.text = Utf8ToUtf16(utf8);
   // An empty text is an empty string, never NULL; long texts go as nvarchar(max).
   const SQLULEN chars = p.text.size();
   p.indicator = static_cast<SQLLEN>(chars * sizeof(char16_t));
@@ -339,20 +315,24 @@ bool TOdbcStatement::Fetch() {
   return rc != SQL_NO_DATA;
 }
 
+bool TOdbcStatement::GetFixed(int column, short cType, void* value) {
+  SQLLEN ind = 0;
+  Check(SQLGetData(stmt_, static_cast<SQLUSMALLINT>(column + 1), cType, value, 0, &ind));
+  return ind != SQL_NULL_DATA;
+}
+
 bool TOdbcStatement::GetInteger(int column, int64_t& value) {
   SQLBIGINT v = 0;
-  SQLLEN ind = 0;
-  Check(SQLGetData(stmt_, static_cast<SQLUSMALLINT>(column + 1), SQL_C_SBIGINT, &v, 0, &ind));
+  const bool set = GetFixed(column, SQL_C_SBIGINT, &v);
   value = v;
-  return ind != SQL_NULL_DATA;
+  return set;
 }
 
 bool TOdbcStatement::GetFloat(int column, double& value) {
   SQLDOUBLE v = 0;
-  SQLLEN ind = 0;
-  Check(SQLGetData(stmt_, static_cast<SQLUSMALLINT>(column + 1), SQL_C_DOUBLE, &v, 0, &ind));
+  const bool set = GetFixed(column, SQL_C_DOUBLE, &v);
   value = v;
-  return ind != SQL_NULL_DATA;
+  return set;
 }
 
 bool TOdbcStatement::GetText(int column, std::string& value) {

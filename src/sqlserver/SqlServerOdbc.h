@@ -96,6 +96,8 @@ class TOdbcStatement {
   struct TParam;
   TParam& Param(int position);
   void Check(short rc);
+  // A value of fixed size in the C type given.
+  bool GetFixed(int column, short cType, void* value);
 
   void* stmt_ = nullptr;
   std::vector<std::unique_ptr<TParam>> params_;
