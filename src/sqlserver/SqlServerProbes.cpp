@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/KrnError.h"
@@ -140,30 +141,44 @@ int LookUpInstancePort(const std::string& host, const std::string& instance, int
   TAddresses addresses;
   if (!Resolve(host, browserPort, SOCK_DGRAM, addresses))
     RaiseError(Format("The server name %s is not known", {host}));
-  const addrinfo& a = *addresses.list;
-  TSocket s(socket(a.ai_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (s.fd() < 0) RaiseError("No socket for " + where);
-  // The request is sent again every second, as UDP may lose it; a cluster may answer from
-  // another address, so the socket is not connected.
+  // Every address of the name is asked, as the Browser may listen on one of them only. The
+  // sockets are not connected: a cluster may answer from another address.
+  std::vector<std::unique_ptr<TSocket>> sockets;
+  std::vector<const addrinfo*> targets;
+  std::vector<pollfd> polls;
+  for (const addrinfo* a = addresses.list; a; a = a->ai_next) {
+    auto s = std::make_unique<TSocket>(
+        socket(a->ai_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (s->fd() < 0) continue;
+    polls.push_back({s->fd(), POLLIN, 0});
+    targets.push_back(a);
+    sockets.push_back(std::move(s));
+  }
   std::string request = "\x04" + instance;
   request += '\0';
   const auto deadline = TClock::now() + std::chrono::seconds(timeoutSeconds);
   bool instanceFound = false;
-  while (LeftMs(deadline) > 0) {
-    sendto(s.fd(), request.data(), request.size(), 0, a.ai_addr, a.ai_addrlen);
+  while (!polls.empty() && LeftMs(deadline) > 0) {
+    // Sent again every second, as UDP may lose it.
+    for (size_t i = 0; i < polls.size(); ++i)
+      sendto(polls[i].fd, request.data(), request.size(), 0, targets[i]->ai_addr,
+             targets[i]->ai_addrlen);
     const auto resend = std::min(deadline, TClock::now() + std::chrono::seconds(1));
-    while (WaitFor(s.fd(), POLLIN, resend)) {
-      char reply[4096];
-      ssize_t n = recv(s.fd(), reply, sizeof reply, 0);
-      if (n <= 3 || reply[0] != 0x05) continue;
-      int port =
-          TcpPortOf(std::string(reply + 3, static_cast<size_t>(n - 3)), instance, instanceFound);
-      if (port > 0 && port <= 65535) return port;
-      if (instanceFound)
-        RaiseError(
-            Format("The instance %s on %s accepts no TCP/IP connections: enable TCP/IP "
-                   "for it in the SQL Server Configuration Manager",
-                   {instance, host}));
+    while (poll(polls.data(), polls.size(), LeftMs(resend)) > 0) {
+      for (pollfd& p : polls) {
+        if (!(p.revents & POLLIN)) continue;
+        char reply[4096];
+        ssize_t n = recv(p.fd, reply, sizeof reply, 0);
+        if (n <= 3 || reply[0] != 0x05) continue;
+        int port =
+            TcpPortOf(std::string(reply + 3, static_cast<size_t>(n - 3)), instance, instanceFound);
+        if (port > 0 && port <= 65535) return port;
+        if (instanceFound)
+          RaiseError(
+              Format("The instance %s on %s accepts no TCP/IP connections: enable TCP/IP "
+                     "for it in the SQL Server Configuration Manager",
+                     {instance, host}));
+      }
     }
   }
   RaiseError(
@@ -178,7 +193,10 @@ bool ProbeServerEncryption(const std::string& host, int port, TPreloginEncryptio
   const auto deadline = TClock::now() + std::chrono::seconds(timeoutSeconds);
   TAddresses addresses;
   if (!Resolve(host, port, SOCK_STREAM, addresses)) return false;
-  TSocket s(ConnectWithin(*addresses.list, deadline));
+  int fd = -1;
+  for (const addrinfo* a = addresses.list; a && fd < 0; a = a->ai_next)
+    fd = ConnectWithin(*a, deadline);
+  TSocket s(fd);
   if (s.fd() < 0) return false;
   const std::vector<uint8_t> packet = PreloginPacket(offered);
   if (send(s.fd(), packet.data(), packet.size(), MSG_NOSIGNAL) !=

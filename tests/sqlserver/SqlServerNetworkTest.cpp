@@ -231,6 +231,8 @@ TEST(SqlServerBrowser, NamedInstancePortFromTheBrowser) {
   options.Instance = "IMAGING";
   TOwnTdsServer server(options);
   EXPECT_EQ(LookUpInstancePort("127.0.0.1", "imaging", 5, options.BrowserPort), server.Port());
+  // Every address of a name is asked (localhost may be ::1 first; the Browser is on 127.0.0.1).
+  EXPECT_EQ(LookUpInstancePort("localhost", "IMAGING", 5, options.BrowserPort), server.Port());
   // An unknown instance gets no answer; the wait is the one given.
   const auto start = TClock::now();
   const std::string error =
