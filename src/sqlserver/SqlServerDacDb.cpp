@@ -2,10 +2,8 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 
@@ -56,16 +54,21 @@ class TCertificateCheckConfig {
     bool written =
         fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     if (fd >= 0) close(fd);
-    if (!written) RaiseError("The certificate check could not be set up in " + dir_);
+    if (!written) {
+      Remove();
+      RaiseError("The certificate check could not be set up in " + dir_);
+    }
     // FreeTDS reads the file named here while the connection string is parsed.
     setenv("FREETDSCONF", file_.c_str(), 1);
   }
-  ~TCertificateCheckConfig() {
+  ~TCertificateCheckConfig() { Remove(); }
+
+ private:
+  void Remove() {
     std::remove(file_.c_str());
     rmdir(dir_.c_str());
   }
 
- private:
   std::string dir_, file_;
 };
 
