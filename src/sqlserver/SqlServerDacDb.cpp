@@ -1,70 +1,76 @@
 #include "sqlserver/SqlServerDacDb.h"
 
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QLibraryInfo>
-#include <QPluginLoader>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlDriverPlugin>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QVariant>
-#include <atomic>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include "core/KrnCursor.h"
-#include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
+#include "core/KrnText.h"
+#include "sqlserver/SqlServerConnectFailure.h"
+#include "sqlserver/SqlServerOdbc.h"
+#include "sqlserver/SqlServerProbes.h"
 #include "sqlserver/SqlServerSettings.h"
 
 namespace {
 
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::string S(const QString& s) {
-  return s.toUtf8().toStdString();
-}
-
-// The driver's own message; Qt's text adds its own words after it.
-std::string ErrorText(const QSqlError& e) {
-  std::string text = S(e.databaseText());
-  return text.empty() ? S(e.text()) : text;
+// Values that FreeTDS could not read back (its braced values end at "};") are refused, so that
+// no other value is taken for them.
+std::string StringValue(const std::string& v) {
+  if (v.find("};") != std::string::npos)
+    RaiseError("A connection setting contains \"};\", which the ODBC driver cannot take");
+  return OdbcConnectionValue(v);
 }
 
-// The ODBC driver of Qt SQL. Qt loads plugins by name only inside a QCoreApplication; the
-// command line and the tests have none, so the plugin is then loaded from Qt's plugin folder.
-QSqlDatabase AddOdbcDatabase(const QString& name) {
-  if (QCoreApplication::instance()) return QSqlDatabase::addDatabase("QODBC", name);
-  static QSqlDriverPlugin* plugin = [] {
-    QPluginLoader loader(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
-                         "/sqldrivers/libqsqlodbc.so");
-    return qobject_cast<QSqlDriverPlugin*>(loader.instance());
-  }();
-  if (!plugin) RaiseError("The ODBC driver of Qt SQL (libqsqlodbc) is not installed");
-  return QSqlDatabase::addDatabase(plugin->create("QODBC"), name);
+bool IsValidEncryption(const std::string& mode) {
+  for (const char* m : SqlServerEncryptionModes)
+    if (SameText(mode, m)) return true;
+  return false;
 }
 
-QVariant NullOf(TSqlParamType type) {
-  switch (type) {
-    case TSqlParamType::ptInteger:
-      return QVariant(QMetaType::fromType<int>());
-    case TSqlParamType::ptDateTime:
-      return QVariant(QMetaType::fromType<QDateTime>());
-    default:
-      return QVariant(QMetaType::fromType<QString>());
+// A FreeTDS configuration file that exists only while a connection is being opened: its one
+// section carries the certificate check, which FreeTDS takes from no connection string.
+class TCertificateCheckConfig {
+ public:
+  static constexpr const char* kSection = "ovsqlserver";
+
+  TCertificateCheckConfig(const TSqlServerTarget& t, const std::string& caFile) {
+    // The file's values end at "#" or ";" and its lines at a line break.
+    if ((t.Host + t.Instance).find_first_of("#;\r\n") != std::string::npos)
+      RaiseError("The server name cannot contain \"#\", \";\" or a line break: " + t.Host);
+    std::string base = std::filesystem::temp_directory_path() / "ov-freetds-XXXXXX";
+    if (!mkdtemp(base.data())) RaiseError("No temporary folder for the certificate check");
+    dir_ = base;
+    file_ = dir_ + "/freetds.conf";
+    std::string text = std::string("[") + kSection + "]\n\thost = " + t.Host +
+                       "\n\tca file = " + (caFile.empty() ? "system" : caFile) +
+                       "\n\tcheck certificate hostname = yes\n";
+    if (!t.Instance.empty()) text += "\tinstance = " + t.Instance + "\n";
+    int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool written =
+        fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0) close(fd);
+    if (!written) {
+      Remove();
+      RaiseError("The certificate check could not be set up in " + dir_);
+    }
+    // FreeTDS reads the file named here while the connection string is parsed.
+    setenv("FREETDSCONF", file_.c_str(), 1);
   }
-}
+  ~TCertificateCheckConfig() { Remove(); }
 
-// Wall-clock fields travel unchanged: a UTC-tagged value is never shifted by daylight saving.
-QDateTime ToQDateTime(TDateTime dt) {
-  int y, mo, d, h, mi, s, ms;
-  DecodeDate(dt, y, mo, d);
-  DecodeTime(dt, h, mi, s, ms);
-  return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
-}
+ private:
+  void Remove() {
+    std::remove(file_.c_str());
+    rmdir(dir_.c_str());
+  }
+
+  std::string dir_, file_;
+};
 
 }  // namespace
 
@@ -80,159 +86,87 @@ std::string OdbcConnectionValue(std::string_view value, bool odbcBraceEscapes) {
   return out + "}";
 }
 
-std::string SqlServerConnectionString(const TSqlServerSettings& s, const std::string& driver,
-                                      int queryTimeout, bool forDisplay) {
-  // Values that FreeTDS could not read back (its braced values end at "};") are refused here,
-  // so that no other value is taken for them.
-  auto value = [](const std::string& v) {
-    if (v.find("};") != std::string::npos)
-      RaiseError("A connection setting contains \"};\", which the ODBC driver cannot take");
-    return OdbcConnectionValue(v);
-  };
-  std::string out = "DRIVER=" + OdbcConnectionValue(driver) + ";SERVER=" + value(s.DataSource);
-  if (s.Port != s.DefaultPort) out += ";PORT=" + std::to_string(s.Port);
-  out += ";DATABASE=" + value(s.InitialCatalog);
-  out += ";UID=" + value(s.UserName);
-  out += ";PWD=" + (forDisplay ? std::string("***") : value(s.Password));
+std::string TSqlServerTarget::Label() const {
+  return Host + "," + std::to_string(Port);
+}
+
+void CheckSqlServerSettings(const TSqlServerSettings& s) {
+  if (!IsValidEncryption(s.Encryption))
+    RaiseError(Format("The Encryption setting \"%s\" is not one of off, request, require",
+                      {s.Encryption}));
+  if (s.Port < 1 || s.Port > 65535)
+    RaiseError(Format("The port %d is not a TCP port (1 to 65535)", {s.Port}));
+  if (s.LoginTimeout < 1)
+    RaiseError(Format("LoginTimeout is %d s: a login needs at least 1 s", {s.LoginTimeout}));
+  if (s.QueryTimeout < 0)
+    RaiseError(Format("QueryTimeout is %d s: give 0 (no limit) or more", {s.QueryTimeout}));
+  // The driver's configuration files end a value at "#" or ";".
+  if (!s.TrustServerCertificate && s.CAFile.find_first_of("#;\r\n") != std::string::npos)
+    RaiseError("The CA file path cannot contain \"#\", \";\" or a line break: " + s.CAFile);
+}
+
+TSqlServerTarget ResolveSqlServerTarget(const TSqlServerSettings& s) {
+  TSqlServerTarget t;
+  const size_t slash = s.DataSource.find('\\');
+  t.Host = s.DataSource.substr(0, slash);
+  if (slash != std::string::npos) t.Instance = s.DataSource.substr(slash + 1);
+  t.Port = s.Port;
+  if (!t.Instance.empty() && s.Port == s.DefaultPort) {
+    t.Port = LookUpInstancePort(t.Host, t.Instance, s.LoginTimeout);
+    t.PortLookedUp = true;
+  }
+  return t;
+}
+
+std::string SqlServerConnectionString(const TSqlServerSettings& s, const TSqlServerTarget& t,
+                                      const std::string& driver, bool forDisplay,
+                                      const std::string& serverName) {
+  std::string out = "DRIVER=" + OdbcConnectionValue(driver);
+  if (serverName.empty())
+    out += ";SERVER=" + StringValue(t.Instance.empty() ? t.Host : t.Host + "\\" + t.Instance);
+  else
+    out += ";SERVERNAME=" + serverName;
+  out += ";PORT=" + std::to_string(t.Port);
+  out += ";DATABASE=" + StringValue(s.InitialCatalog);
+  out += ";UID=" + StringValue(s.UserName);
+  out += ";PWD=" + (forDisplay ? std::string("***") : StringValue(s.Password));
   if (s.UseIntegratedSecurity) out += ";Trusted_Connection=Yes";
-  out += ";TDS_Version=7.4;ClientCharset=UTF-8";
-  if (queryTimeout > 0) out += ";Timeout=" + std::to_string(queryTimeout);
+  out += std::string(";TDS_Version=") + SqlServerTdsVersion + ";ClientCharset=UTF-8";
+  out += ";Encryption=" + LowerCase(s.Encryption);
+  // The driver's own limit for what it does outside statements (commits, cancels).
+  if (s.QueryTimeout > 0) out += ";Timeout=" + std::to_string(s.QueryTimeout);
   // Ends with ";" so that a braced value is never the last one (FreeTDS reads it to "};").
   return out + ";";
-}
-
-// ---------------------------------------------------------------- TSqlServerQuery
-
-struct TSqlServerQuery::TImpl {
-  explicit TImpl(const QSqlDatabase& db) : query(db) { query.setForwardOnly(true); }
-  QSqlQuery query;
-  bool prepared = false;
-  bool eof = true;
-
-  void Check(bool ok) {
-    if (!ok) RaiseError(ErrorText(query.lastError()));
-  }
-  void Run(const std::string& sql) {
-    if (prepared)
-      Check(query.exec());
-    else
-      Check(query.exec(Q(sql)));
-  }
-  QVariant Value(int field) const { return query.value(field); }
-};
-
-TSqlServerQuery::TSqlServerQuery(std::unique_ptr<TImpl> impl) : impl_(std::move(impl)) {}
-
-TSqlServerQuery::~TSqlServerQuery() = default;
-
-void TSqlServerQuery::Prepare() {
-  impl_->Check(impl_->query.prepare(Q(SQL)));
-  impl_->prepared = true;
-}
-
-void TSqlServerQuery::SetInteger(const std::string& name, int32_t value) {
-  impl_->query.bindValue(Q(":" + name), QVariant(static_cast<int>(value)));
-}
-
-void TSqlServerQuery::SetText(const std::string& name, std::string_view value) {
-  impl_->query.bindValue(Q(":" + name), QVariant(Q(value)));
-}
-
-void TSqlServerQuery::SetDateTime(const std::string& name, TDateTime value) {
-  impl_->query.bindValue(Q(":" + name), QVariant(ToQDateTime(value)));
-}
-
-void TSqlServerQuery::SetNull(const std::string& name, TSqlParamType type) {
-  impl_->query.bindValue(Q(":" + name), NullOf(type));
-}
-
-// The next row; a fetch that fails (a lost connection, a server error) raises instead of
-// looking like the end of the rows.
-static bool FetchRow(QSqlQuery& query) {
-  if (query.next()) return true;
-  if (query.lastError().isValid()) RaiseError(ErrorText(query.lastError()));
-  return false;
-}
-
-void TSqlServerQuery::Open() {
-  impl_->Run(SQL);
-  impl_->eof = !FetchRow(impl_->query);
-}
-
-void TSqlServerQuery::Execute() {
-  impl_->Run(SQL);
-}
-
-void TSqlServerQuery::Close() {
-  // Rows not read are cancelled, not fetched: a cancelled load of a million rows must not
-  // read the rest on the user-interface thread.
-  impl_->query.finish();
-  impl_->eof = true;
-}
-
-bool TSqlServerQuery::Eof() const {
-  return impl_->eof;
-}
-
-void TSqlServerQuery::Next() {
-  if (!impl_->eof) impl_->eof = !FetchRow(impl_->query);
-}
-
-int TSqlServerQuery::FieldIndex(const std::string& name) const {
-  int i = impl_->query.record().indexOf(Q(name));
-  if (i < 0) RaiseError(Format("Field '%s' not found", {name}));
-  return i;
-}
-
-bool TSqlServerQuery::IsNull(int field) const {
-  return impl_->query.isNull(field);
-}
-
-int32_t TSqlServerQuery::AsInteger(int field) const {
-  QVariant v = impl_->Value(field);
-  return v.isNull() ? 0 : v.toInt();
-}
-
-std::string TSqlServerQuery::AsString(int field) const {
-  QVariant v = impl_->Value(field);
-  return v.isNull() ? std::string() : S(v.toString());
-}
-
-bool TSqlServerQuery::AsBoolean(int field) const {
-  QVariant v = impl_->Value(field);
-  return !v.isNull() && v.toBool();
-}
-
-TDateTime TSqlServerQuery::AsDateTime(int field) const {
-  QVariant v = impl_->Value(field);
-  if (v.isNull()) return 0;
-  QDateTime dt = v.toDateTime();
-  QDate d = dt.date();
-  QTime t = dt.time();
-  return ComposeDateTime(EncodeDate(d.year(), d.month(), d.day()),
-                         EncodeTime(t.hour(), t.minute(), t.second(), t.msec()));
 }
 
 // ---------------------------------------------------------------- TSqlServerDacDb
 
 struct TSqlServerDacDb::TImpl {
-  QString name;
-  QSqlDatabase db;
-  bool created = false;
+  std::unique_ptr<TOdbcConnection> odbc;
+  // What the last connect used, for reconnecting "as it is".
+  std::string connectionString;
+  int loginTimeout = 15;
+  int queryTimeout = 0;
+  TSqlServerTarget target;
+  bool checkCertificate = false;
+  std::string caFile;
+  std::string label;
 
-  ~TImpl() {
-    if (!created) return;
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
+  // Opens the connection with what the last connect set up.
+  void Open() {
+    if (!checkCertificate) {
+      odbc->Connect(connectionString, loginTimeout);
+      return;
+    }
+    TCertificateCheckConfig config(target, caFile);
+    odbc->Connect(connectionString, loginTimeout);
   }
+
+  void Guarded(const std::function<void()>& call) { NamingTimeouts(label, queryTimeout, call); }
 };
 
 TSqlServerDacDb::TSqlServerDacDb(TSettingsObjectDependencies* dependencies)
-    : TObjectSettingsObject(dependencies), impl_(std::make_unique<TImpl>()) {
-  static std::atomic<int> counter{0};
-  impl_->name = QString("OvSqlServerDac%1").arg(++counter);
-}
+    : TObjectSettingsObject(dependencies), impl_(std::make_unique<TImpl>()) {}
 
 TSqlServerDacDb::~TSqlServerDacDb() noexcept(false) {
   Disconnect();
@@ -244,52 +178,65 @@ void TSqlServerDacDb::Connect() {
   if (s->DataSource.empty()) RaiseError("Hostname SQL server not defined");
   if (s->InitialCatalog.empty()) RaiseError("Database SQL server not defined");
   try {
-    if (!impl_->created) {
-      impl_->db = AddOdbcDatabase(impl_->name);
-      impl_->created = true;
+    if (!impl_->odbc) impl_->odbc = std::make_unique<TOdbcConnection>();
+    if (impl_->odbc->Connected()) return;
+    CheckSqlServerSettings(*s);
+    TImpl& d = *impl_;
+    d.target = ResolveSqlServerTarget(*s);
+    d.label = d.target.Label();
+    d.loginTimeout = s->LoginTimeout;
+    d.queryTimeout = s->QueryTimeout;
+    d.checkCertificate = !s->TrustServerCertificate;
+    d.caFile = s->CAFile;
+    d.connectionString = SqlServerConnectionString(
+        *s, d.target, Driver, false,
+        d.checkCertificate ? TCertificateCheckConfig::kSection : std::string());
+    try {
+      d.Open();
+    } catch (const EOdbcError& e) {
+      RaiseError(ExplainConnectFailure(e, *s, d.target));
     }
-    if (impl_->db.isOpen()) return;
-    // The whole login travels in the connection string, so Qt adds nothing of its own.
-    impl_->db.setDatabaseName(Q(SqlServerConnectionString(*s, Driver, QueryTimeout)));
-    impl_->db.setUserName({});
-    impl_->db.setPassword({});
-    impl_->db.setConnectOptions(
-        LoginTimeout > 0 ? QString("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(LoginTimeout) : QString());
-    if (!impl_->db.open()) RaiseError(ErrorText(impl_->db.lastError()));
   } catch (const std::exception& e) {
     RaiseError(std::string("Error connectting to SQL server DB: ") + e.what());
   }
 }
 
 void TSqlServerDacDb::Disconnect() {
-  if (impl_->created && impl_->db.isOpen()) impl_->db.close();
+  if (impl_->odbc) impl_->odbc->Disconnect();
 }
 
 bool TSqlServerDacDb::Connected() const {
-  return impl_->created && impl_->db.isOpen();
+  return impl_->odbc && impl_->odbc->Connected();
 }
 
 void TSqlServerDacDb::StartTransaction() {
   if (!Connected()) {
-    if (!impl_->created) RaiseError("SqlServerDacDb: no connection");
+    if (!impl_->odbc || impl_->connectionString.empty())
+      RaiseError("SqlServerDacDb: no connection");
     TIntf<IInterface> cursor = BusyCursor();
-    if (!impl_->db.open()) RaiseError(ErrorText(impl_->db.lastError()));
+    impl_->Open();
   }
-  if (!impl_->db.transaction()) RaiseError(ErrorText(impl_->db.lastError()));
+  impl_->Guarded([&] { impl_->odbc->SetAutoCommit(false); });
 }
 
 void TSqlServerDacDb::Commit() {
   if (!Connected()) return;
-  if (!impl_->db.commit()) RaiseError(ErrorText(impl_->db.lastError()));
+  impl_->Guarded([&] {
+    impl_->odbc->EndTransaction(true);
+    impl_->odbc->SetAutoCommit(true);
+  });
 }
 
 void TSqlServerDacDb::Rollback() {
   if (!Connected()) return;
-  if (!impl_->db.rollback()) RaiseError(ErrorText(impl_->db.lastError()));
+  impl_->Guarded([&] {
+    impl_->odbc->EndTransaction(false);
+    impl_->odbc->SetAutoCommit(true);
+  });
 }
 
 std::unique_ptr<TSqlServerQuery> TSqlServerDacDb::NewQuery() {
-  if (!impl_->created) RaiseError("SqlServerDacDb: no connection");
+  if (!Connected()) RaiseError("SqlServerDacDb: no connection");
   return std::unique_ptr<TSqlServerQuery>(
-      new TSqlServerQuery(std::make_unique<TSqlServerQuery::TImpl>(impl_->db)));
+      new TSqlServerQuery(*impl_->odbc, impl_->queryTimeout, impl_->label));
 }

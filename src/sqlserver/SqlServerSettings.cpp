@@ -33,7 +33,14 @@ void TSqlServerSettings::LoadFromStorage(ISettingsStorage& s) {
     Password = s.ReadString(Section, "Password", "");
   }
   if (Password.empty()) Password = DefaultPassword;
-  UseIntegratedSecurity = s.ReadBool(Section, "UseIntegratedSecurity", DefaultIntegratedSecurity);
+  // A file that names a login but says nothing of Windows authentication means the login.
+  const bool defaultIntegrated = DefaultIntegratedSecurity && UserName.empty();
+  UseIntegratedSecurity = s.ReadBool(Section, "UseIntegratedSecurity", defaultIntegrated);
+  Encryption = s.ReadString(Section, "Encryption", "request");
+  TrustServerCertificate = s.ReadBool(Section, "TrustServerCertificate", true);
+  CAFile = s.ReadString(Section, "CAFile", "");
+  LoginTimeout = s.ReadInteger(Section, "LoginTimeout", 15);
+  QueryTimeout = s.ReadInteger(Section, "QueryTimeout", 60);
 }
 
 void TSqlServerSettings::SaveToStorage(ISettingsStorage& s) {
@@ -44,6 +51,11 @@ void TSqlServerSettings::SaveToStorage(ISettingsStorage& s) {
   s.DeleteKey(Section, "Password");
   s.WriteString(Section, "PasswordEnc", EncryptPassword(Password, CipherKey));
   s.WriteBool(Section, "UseIntegratedSecurity", UseIntegratedSecurity);
+  s.WriteString(Section, "Encryption", Encryption);
+  s.WriteBool(Section, "TrustServerCertificate", TrustServerCertificate);
+  s.WriteString(Section, "CAFile", CAFile);
+  s.WriteInteger(Section, "LoginTimeout", LoginTimeout);
+  s.WriteInteger(Section, "QueryTimeout", QueryTimeout);
 }
 
 std::string TSqlServerSettings::GetSummary() {

@@ -1,6 +1,6 @@
 #pragma once
-// Settings of an SQL Server database: server, database, login. The password is held in clear in
-// memory only; the store keeps it enciphered under "PasswordEnc".
+// Settings of an SQL Server database: server, database, login, encryption and time limits. The
+// password is held in clear in memory only; the store keeps it enciphered under "PasswordEnc".
 
 #include <cstdint>
 #include <string>
@@ -30,6 +30,17 @@ class TSqlServerSettings : public TObjectSettings {
   std::string Password;
   bool UseIntegratedSecurity = true;
   bool DefaultIntegratedSecurity = true;
+  // "off" (never), "request" (when the server offers it) or "require".
+  std::string Encryption = "request";
+  // Accept the server's certificate unchecked (a stock server has a self-signed one); when
+  // false it must be signed by CAFile, or by the system's trusted authorities when that is
+  // empty, and name the server.
+  bool TrustServerCertificate = true;
+  std::string CAFile;
+  // Seconds until a login gives up, and until a server that stops answering during a
+  // statement is given up (0: wait as long as it takes).
+  int32_t LoginTimeout = 15;
+  int32_t QueryTimeout = 60;
   // The key text of the password cipher: a setting whose default is built in; written only
   // when it differs from that default, never shown.
   std::string CipherKey;
@@ -39,6 +50,8 @@ class TOv3MsSqlDacSettings : public TSqlServerSettings {
  public:
   explicit TOv3MsSqlDacSettings(TSettingsObjectFactory* factory);
 };
+
+inline constexpr const char* SqlServerEncryptionModes[] = {"off", "request", "require"};
 
 // The built-in key text of the password cipher.
 extern const char* const SqlServerDefaultCipherKey;

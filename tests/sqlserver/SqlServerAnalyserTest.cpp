@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 
+#include "SqlServerOvlogRoundTrip.h"
 #include "SqlServerTestSupport.h"
+#include "core/KrnDateUtils.h"
 #include "support/OvlogRunner.h"
 #include "support/TempDir.h"
 
@@ -15,11 +18,11 @@ namespace {
 
 class SqlServerAnalyser : public SqlServerDbTest {
  protected:
-  std::string DbCfg(const std::string& database) {
-    return dir.Write("DbCfg.ini",
-                     "[SqlServerDac]\r\nDataSource=127.0.0.1\r\nPort=" + std::to_string(TdsPort()) +
-                         "\r\nInitialCatalog=" + database + "\r\nUserName=" + kUser +
-                         "\r\nPassword=" + kUserPassword + "\r\nUseIntegratedSecurity=0\r\n");
+  std::string DbCfg(const std::string& database, const std::string& moreLines = {}) {
+    return dir.Write("DbCfg.ini", "[SqlServerDac]\r\nDataSource=127.0.0.1\r\nPort=" +
+                                      std::to_string(TdsPort()) + "\r\nInitialCatalog=" + database +
+                                      "\r\nUserName=" + kUser + "\r\nPassword=" + kUserPassword +
+                                      "\r\nUseIntegratedSecurity=0\r\n" + moreLines);
   }
   TempDir dir;
 };
@@ -27,48 +30,7 @@ class SqlServerAnalyser : public SqlServerDbTest {
 }  // namespace
 
 TEST_F(SqlServerAnalyser, OvlogWritesQueriesAndExportsThroughTheWorkspace) {
-  const std::string db = NewDatabase();
-  const std::string cfg = DbCfg(db);
-  const std::vector<std::string> source = {"--db-config", cfg, "--type", "Ov3DbSqlServer"};
-  auto with = [&](std::vector<std::string> args) {
-    args.insert(args.begin() + 1, source.begin(), source.end());
-    return args;
-  };
-  Outcome w = Ovlog(
-      with({"write"}),
-      "{\"FunctionID\":23,\"ClinicID\":1,\"PatID\":\"                          4711\","
-      "\"UserName\":\"smith\",\"ComputerName\":\"WS07\",\"TimeStamp\":43864.5,\"LogResult\":2}\n"
-      "{\"FunctionID\":7,\"ClinicID\":1,\"PatID\":\"4711\",\"ImgID\":\"55\",\"Text\":"
-      "\"Zo\xC3\xAB\","
-      "\"UserName\":\"jones\",\"ComputerName\":\"WS07\",\"TimeStamp\":43864.25}\n"
-      "{\"FunctionID\":24,\"ClinicID\":1,\"PatID\":\"4711\",\"UserName\":\"smith\","
-      "\"ComputerName\":\"WS07\",\"TimeStamp\":43864.75,\"LogResult\":1}\n");
-  ASSERT_EQ(w.status, 0) << w.err;
-
-  Outcome q = Ovlog(with({"query", "--format", "tsv", "--columns",
-                          "lcTimeStamp,lcFunctionID,lcPatID,lcImgID,lcText,"
-                          "lcUserName,lcLogResult"}));
-  ASSERT_EQ(q.status, 0) << q.err;
-  EXPECT_EQ(q.out,
-            "Time\tAction\tPatient\tImage\tText\tUser\tResult\n"
-            "2020-02-03 06:00:00\tAdded image\t4711\t55\tZo\xC3\xAB\tjones\t\n"
-            "2020-02-03 12:00:00\tOpened patient\t4711\t\t\tsmith\ttrue\n"
-            "2020-02-03 18:00:00\tClosed patient\t4711\t\t\tsmith\tfalse\n");
-
-  Outcome filtered = Ovlog(with({"query", "--format", "tsv", "--columns", "lcFunctionID", "--user",
-                                 "smith", "--to", "2020-02-03 18:00"}));
-  EXPECT_EQ(filtered.out, "Action\nOpened patient\n");
-
-  Outcome e = Ovlog(with({"export", "--into", dir / "out"}));
-  ASSERT_EQ(e.status, 0) << e.err;
-  std::string folder = e.out.substr(0, e.out.find('\n'));
-  ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
-  Outcome back = Ovlog({"query", "--folder", folder, "--format", "tsv", "--columns",
-                        "lcTimeStamp,lcFunctionID,lcPatID"});
-  EXPECT_EQ(
-      back.out,
-      "Time\tAction\tPatient\n2020-02-03 06:00:00\tAdded image\t4711\n"
-      "2020-02-03 12:00:00\tOpened patient\t4711\n2020-02-03 18:00:00\tClosed patient\t4711\n");
+  CheckOvlogRoundTrip(DbCfg(NewDatabase()), dir / "out");
 }
 
 TEST_F(SqlServerAnalyser, FailuresReachTheCommandLineWithTheServersMessage) {
@@ -76,4 +38,45 @@ TEST_F(SqlServerAnalyser, FailuresReachTheCommandLineWithTheServersMessage) {
   Outcome q = Ovlog({"query", "--db-config", DbCfg(db), "--type", "Ov3DbSqlServer"});
   EXPECT_EQ(q.status, 1);
   EXPECT_NE(q.err.find("Please upgrade the database (5.0 ==>6.0)"), std::string::npos) << q.err;
+}
+
+TEST_F(SqlServerAnalyser, ServersThatStopAnsweringEndOvlogWithinTheTimeLimits) {
+  using TClock = std::chrono::steady_clock;
+  auto query = [&](const std::string& cfg, const std::string& expected) {
+    const auto start = TClock::now();
+    Outcome q = Ovlog({"query", "--db-config", cfg, "--type", "Ov3DbSqlServer"});
+    const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+    EXPECT_EQ(q.status, 1);
+    EXPECT_NE(q.err.find(expected), std::string::npos) << q.err;
+    return seconds;
+  };
+  // A server that accepts the connection and never answers: the login gives up.
+  TTdsServerOptions options;
+  options.Silent = true;
+  TOwnTdsServer silent(options);
+  const std::string silentCfg =
+      dir.Write("silent.ini",
+                "[SqlServerDac]\r\nDataSource=127.0.0.1\r\nPort=" + std::to_string(silent.Port()) +
+                    "\r\nInitialCatalog=x\r\nUserName=u\r\nLoginTimeout=2\r\n");
+  EXPECT_LT(query(silentCfg, "Error connectting to SQL server DB: The server 127.0.0.1," +
+                                 std::to_string(silent.Port()) + " did not answer within 2 s"),
+            8.0);
+
+  // A server that stops in the middle of the rows: the statement gives up (the driver waits
+  // as long again for the cancel to be confirmed).
+  const std::string db = NewDatabase();
+  auto c = Open(db);
+  TDbLogMessage m;
+  m.FunctionID = 20;
+  m.Text = "m";
+  for (int day = 1; day <= 5; ++day) {
+    m.TimeStamp = EncodeDate(2024, 1, day);
+    c->GetInterface<IV3DbLogConnection>()->InsertMessage(m);
+  }
+  c.reset();
+  Admin("master", "OV_STALL_NEXT_RESULT 2");
+  EXPECT_LT(
+      query(DbCfg(db, "QueryTimeout=2\r\n"),
+            "The server 127.0.0.1," + std::to_string(TdsPort()) + " did not answer within 2 s"),
+      2 * 2 + 4.0);
 }

@@ -246,3 +246,20 @@ TEST_F(SqlServerConnect, AbandonedStatementIsCancelled) {
   }
   EXPECT_EQ(TestConnection(*c).Patients, 3);
 }
+
+TEST_F(SqlServerConnect, StartTransactionReopensAClosedConnectionAsItWas) {
+  std::string db = NewDatabase();
+  TIntf<ISettingsStorage> store = Store(db);
+  store->WriteBool("SqlServerDac", "TrustServerCertificate", false);
+  store->WriteString("SqlServerDac", "CAFile", TdsServer()->CaFile());
+  auto c = OpenFromStore(*store);
+  c->Db->Disconnect();
+  EXPECT_FALSE(c->IsConnected());
+  // Settings edited meanwhile take effect only with the next Connect.
+  Rec(*c).DataSource = "nowhere.invalid";
+  c->Db->StartTransaction();
+  EXPECT_TRUE(c->IsConnected());
+  c->Db->Rollback();
+  TSqlServerTestResult r = TestConnection(*c);
+  EXPECT_EQ(r.Patients, 0);
+}

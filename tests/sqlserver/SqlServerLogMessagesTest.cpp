@@ -291,3 +291,69 @@ TEST_F(SqlServerLogMessages, DeleteUsesTheHalfOpenRange) {
     EXPECT_EQ(conn->TransactionDepth, 0);
   }
 }
+
+TEST_F(SqlServerLogMessages, TextsOutsideTheCodePageGoAsUnicode) {
+  // The server's collation is Windows-1252: its varchar columns keep what that code page can
+  // hold, its nvarchar columns everything.
+  TDbLogMessage m = Msg(At(1, 9), "Łódź 日本 ✓ Иван");
+  m.UserName = "Иван Петров";
+  m.ComputerName = "WS-Zoë";
+  m.ClientName = "Łukasz";
+  m.LocationName = "Kraków 2";
+  Insert(m);
+  auto rows = Select(nullptr);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Text, "Łódź 日本 ✓ Иван");
+  EXPECT_EQ(rows[0].LocationName, "Kraków 2");
+  EXPECT_EQ(rows[0].ComputerName, "WS-Zoë");
+  EXPECT_EQ(rows[0].UserName, "???? ??????");
+  EXPECT_EQ(rows[0].ClientName, "?ukasz");
+
+  // A filter with such a text finds what the server compares equal: nothing in a varchar
+  // column, instead of failing.
+  struct Case {
+    std::function<void(TDbSelectFilters&)> add;
+    V expected;
+  } cases[] = {
+      {[](auto& f) { f.template AddNew<TUserNameFilter>("Иван Петров"); }, {}},
+      {[](auto& f) { f.template AddNew<TClientNameFilter>("Łukasz"); }, {}},
+      {[](auto& f) { f.template AddNew<TComputerNameFilter>("WS-Zoë"); }, {"Łódź 日本 ✓ Иван"}},
+      {[](auto& f) { f.template AddNew<TPatientSelectFilter>(0, "Ω1"); }, {}},
+  };
+  for (const auto& k : cases) {
+    TDbSelectFilters f;
+    k.add(f);
+    EXPECT_EQ(TextsOf(f), k.expected);
+  }
+}
+
+TEST_F(SqlServerLogMessages, EmptyTextsAreEmptyStringsNotNull) {
+  // The schema declares every text NOT NULL, as a suite's database may.
+  TDbLogMessage m;
+  m.TimeStamp = At(2, 10);
+  m.FunctionID = 5;
+  Insert(m);
+  EXPECT_EQ(AdminValue(db,
+                       "select count(*) from LogMessages where PatientID = '' and ImageID = '' "
+                       "and ComputerName = '' and UserName = '' and ClientName = '' and "
+                       "LinkUser = '' and LocationName = '' and Version = '' and Message = '' "
+                       "and Parameters = '' and ErrorText = '' and LogResult is null"),
+            "1");
+  // A filter on an empty name finds the message.
+  TDbSelectFilters f;
+  f.AddNew<TClientNameFilter>("");
+  f.AddNew<TUserNameFilter>("");
+  auto rows = Select(&f);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].FunctionID, 5);
+  EXPECT_EQ(rows[0].ClientName, "");
+}
+
+TEST_F(SqlServerLogMessages, LongTextsArriveWhole) {
+  std::string longText;
+  for (int i = 0; i < 1200; ++i) longText += "Zoë ✓ ";  // 7200 characters, over 4000
+  Insert(Msg(At(3, 9), longText.c_str()));
+  auto rows = Select(nullptr);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Text, longText);
+}

@@ -102,7 +102,7 @@ TEST_F(SqlServerSettings, OwnKeyTextAndMissingPasswords) {
   EXPECT_EQ(back->Password, "");
 }
 
-TEST(SqlServerConnectionString, ServerAddressForms) {
+TEST(SqlServerConnectionString, PortAndProtocolAreAlwaysGiven) {
   TSettingsObjectFactoryList list{"test"};
   TFakeLang lang;
   list.AddDependency("TKrnLangIntf", &lang, false);
@@ -118,35 +118,39 @@ TEST(SqlServerConnectionString, ServerAddressForms) {
     int port;
     const char* expected;
   } cases[] = {
-      {"db01", 1433, "SERVER=db01;DATABASE="},
-      {"db01\\IMAGING", 1433, "SERVER=db01\\IMAGING;DATABASE="},
-      {"db01\\IMAGING", 1500, "SERVER=db01\\IMAGING;PORT=1500;DATABASE="},
-      {"10.0.0.5", 0, "SERVER=10.0.0.5;PORT=0;DATABASE="},
+      // The default port goes out too: FreeTDS has no default of its own.
+      {"db01", 1433, ";SERVER=db01;PORT=1433;DATABASE="},
+      {"db01\\IMAGING", 1500, ";SERVER=db01\\IMAGING;PORT=1500;DATABASE="},
   };
   for (const auto& c : cases) {
     s.DataSource = c.dataSource;
     s.Port = c.port;
-    std::string text = SqlServerConnectionString(s);
+    std::string text = SqlServerConnectionString(s, ResolveSqlServerTarget(s));
     EXPECT_NE(text.find(c.expected), std::string::npos) << text;
     EXPECT_EQ(text.rfind("DRIVER=FreeTDS;", 0), 0u) << text;
-    EXPECT_NE(text.find(";TDS_Version=7.4;ClientCharset=UTF-8;"), std::string::npos) << text;
+    EXPECT_NE(text.find(";TDS_Version=7.4;ClientCharset=UTF-8;Encryption=request;Timeout=60;"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(text.find("Trusted_Connection"), std::string::npos) << text;
   }
-  s.Port = 1433;
   s.DataSource = "db01";
+  s.Port = 1433;
   s.Password = "a;b}c";
-  std::string text = SqlServerConnectionString(s, "/usr/lib/odbc/libtdsodbc.so", 30);
-  EXPECT_EQ(text,
-            "DRIVER=/usr/lib/odbc/libtdsodbc.so;SERVER=db01;DATABASE=Imaging;UID=reader;"
-            "PWD={a;b}c};TDS_Version=7.4;ClientCharset=UTF-8;Timeout=30;");
+  s.Encryption = "Require";
+  s.QueryTimeout = 0;
+  EXPECT_EQ(SqlServerConnectionString(s, ResolveSqlServerTarget(s), "/usr/lib/odbc/libtdsodbc.so"),
+            "DRIVER=/usr/lib/odbc/libtdsodbc.so;SERVER=db01;PORT=1433;DATABASE=Imaging;UID=reader;"
+            "PWD={a;b}c};TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;");
   // Shown texts never carry the password; integrated security still hands over the login.
   s.UseIntegratedSecurity = true;
-  text = SqlServerConnectionString(s, SqlServerOdbcDriver, 0, true);
+  std::string text =
+      SqlServerConnectionString(s, ResolveSqlServerTarget(s), SqlServerOdbcDriver, true);
   EXPECT_EQ(text.find("a;b}c"), std::string::npos);
   EXPECT_NE(text.find("UID=reader;PWD=***;Trusted_Connection=Yes;"), std::string::npos) << text;
   s.Password = "x};y";
-  EXPECT_NE(ErrorOf([&] { SqlServerConnectionString(s); }).find("\"};\""), std::string::npos);
-  EXPECT_EQ(ErrorOf([&] { SqlServerConnectionString(s); }).find("x};y"), std::string::npos);
+  auto make = [&] { SqlServerConnectionString(s, ResolveSqlServerTarget(s)); };
+  EXPECT_NE(ErrorOf(make).find("\"};\""), std::string::npos);
+  EXPECT_EQ(ErrorOf(make).find("x};y"), std::string::npos);
 }
 
 TEST(SqlServerConnectionString, ValueQuoting) {
@@ -161,5 +165,59 @@ TEST(SqlServerConnectionString, ValueQuoting) {
   for (const auto& c : cases) {
     EXPECT_EQ(OdbcConnectionValue(c.value), c.freeTds) << c.value;
     EXPECT_EQ(OdbcConnectionValue(c.value, true), c.odbc) << c.value;
+  }
+}
+
+TEST_F(SqlServerSettings, EncryptionAndTimeLimitKeys) {
+  TIntf<ISettingsStorage> store(KrnNew<TMemStorage>());
+  auto rec = NewRecord();
+  rec->LoadFromStorage(*store);
+  // Defaults that reach a stock server: encryption when offered, its certificate unchecked.
+  EXPECT_EQ(rec->Encryption, "request");
+  EXPECT_TRUE(rec->TrustServerCertificate);
+  EXPECT_EQ(rec->CAFile, "");
+  EXPECT_EQ(rec->LoginTimeout, 15);
+  EXPECT_EQ(rec->QueryTimeout, 60);
+
+  rec->Encryption = "require";
+  rec->TrustServerCertificate = false;
+  rec->CAFile = "/etc/ssl/clinic-ca.pem";
+  rec->LoginTimeout = 5;
+  rec->QueryTimeout = 0;
+  rec->SaveToStorage(*store);
+  std::vector<std::string> lines;
+  store->ReadSectionValues("SqlServerDac", lines);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
+            (std::vector<std::string>{"Encryption=require", "TrustServerCertificate=0",
+                                      "CAFile=/etc/ssl/clinic-ca.pem", "LoginTimeout=5",
+                                      "QueryTimeout=0"}));
+  auto back = NewRecord();
+  back->LoadFromStorage(*store);
+  EXPECT_EQ(back->Encryption, "require");
+  EXPECT_FALSE(back->TrustServerCertificate);
+  EXPECT_EQ(back->CAFile, "/etc/ssl/clinic-ca.pem");
+  EXPECT_EQ(back->LoginTimeout, 5);
+  EXPECT_EQ(back->QueryTimeout, 0);
+}
+
+TEST_F(SqlServerSettings, AFileWithALoginButNoAuthenticationKeyMeansTheLogin) {
+  struct Case {
+    const char* userName;
+    const char* integrated;  // nullptr: no key
+    bool expected;
+  } cases[] = {
+      {nullptr, nullptr, true},
+      {"reader", nullptr, false},
+      {"reader", "1", true},
+      {nullptr, "0", false},
+  };
+  for (const auto& c : cases) {
+    TIntf<ISettingsStorage> store(KrnNew<TMemStorage>());
+    if (c.userName) store->WriteString("SqlServerDac", "UserName", c.userName);
+    if (c.integrated) store->WriteString("SqlServerDac", "UseIntegratedSecurity", c.integrated);
+    auto rec = NewRecord();
+    rec->LoadFromStorage(*store);
+    EXPECT_EQ(rec->UseIntegratedSecurity, c.expected)
+        << (c.userName ? c.userName : "-") << " " << (c.integrated ? c.integrated : "-");
   }
 }

@@ -13,39 +13,16 @@ namespace {
 
 TTdsTestServer* gServer = nullptr;
 
-// One server for the test program; a test program that cannot start it fails every test.
-class TTdsEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    dir_ = std::make_unique<TempDir>();
-    try {
-      server_.Start(OV_TDS_SERVER_SCRIPT, dir_->str(), kSaPassword);
-    } catch (const std::exception& e) {
-      FAIL() << e.what();
-    }
-    gServer = &server_;
-  }
-  void TearDown() override {
-    gServer = nullptr;
-    server_.Stop();
-    dir_.reset();
-  }
-
- private:
-  std::unique_ptr<TempDir> dir_;
-  TTdsTestServer server_;
-};
-
-[[maybe_unused]] auto* const gEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TTdsEnvironment);
-
+// As a suite's database may declare it: texts NOT NULL, some in the server's code page
+// (varchar), some Unicode (nvarchar).
 const char* const kSchema = R"(
 CREATE TABLE LogMessages(LogID INTEGER PRIMARY KEY, FunctionID int, ClinicID int,
-  PatientID nvarchar(30), ImageID nvarchar(20), ComputerName nvarchar(100),
-  UserName nvarchar(100), ClientName nvarchar(100), LinkUser nvarchar(100),
-  LocationName nvarchar(100), Version nvarchar(30), Message nvarchar(4000),
-  Parameters nvarchar(4000), LogSource int, ProcID int, ErrorText nvarchar(4000),
-  TimeOfMessage datetime2, LogResult bit);
+  PatientID varchar(30) NOT NULL, ImageID varchar(20) NOT NULL,
+  ComputerName varchar(100) NOT NULL, UserName varchar(100) NOT NULL,
+  ClientName varchar(100) NOT NULL, LinkUser varchar(100) NOT NULL,
+  LocationName nvarchar(100) NOT NULL, Version varchar(30) NOT NULL,
+  Message nvarchar(4000) NOT NULL, Parameters nvarchar(4000) NOT NULL, LogSource int, ProcID int,
+  ErrorText nvarchar(4000) NOT NULL, TimeOfMessage datetime2, LogResult bit);
 CREATE VIEW SelectLogMessages AS SELECT * FROM LogMessages;
 CREATE PROCEDURE InsertLogMessage @FunctionID int, @ClinicID int, @PatientID nvarchar(30),
   @ImageID nvarchar(20), @LogSource int, @Version nvarchar(30), @LocationName nvarchar(100),
@@ -64,30 +41,52 @@ CREATE TABLE ImageInfo(ImageID nvarchar(20) PRIMARY KEY, PatientID nvarchar(30))
 
 std::unique_ptr<TSqlServerDacDb> AdminDb(TSettingsObjectFactory* factory,
                                          std::unique_ptr<TObjectSettings>& rec,
-                                         const std::string& database) {
+                                         const std::string& database, int port) {
   rec = factory->CreateSettings();
   auto* s = dynamic_cast<TSqlServerSettings*>(rec.get());
   s->DataSource = "127.0.0.1";
-  s->Port = TdsPort();
+  s->Port = port;
   s->InitialCatalog = database;
   s->UserName = "sa";
   s->Password = kSaPassword;
   s->UseIntegratedSecurity = false;
+  s->QueryTimeout = 20;
   std::unique_ptr<TSqlServerDacDb> db(KrnNew<TSqlServerDacDb>(nullptr));
   db->SetSettings(rec.get(), false);
-  db->QueryTimeout = 20;
   db->Connect();
   return db;
 }
 
 }  // namespace
 
+TTdsTestServer* TdsServer() {
+  return gServer;
+}
+
+void SetTdsServer(TTdsTestServer* server) {
+  gServer = server;
+}
+
 int TdsPort() {
   return gServer ? gServer->Port() : 0;
 }
 
+struct TOwnTdsServer::TFolder {
+  TempDir dir;
+};
+
+TOwnTdsServer::TOwnTdsServer(const TTdsServerOptions& options)
+    : folder_(std::make_unique<TFolder>()) {
+  server_.Start(OV_TDS_SERVER_SCRIPT, folder_->dir.str(), kSaPassword, options);
+}
+
+TOwnTdsServer::~TOwnTdsServer() {
+  server_.Stop();
+}
+
 void SqlServerDbTest::SetUp() {
   ASSERT_NE(TdsPort(), 0) << "the TDS test server is not running";
+  port = TdsPort();
   list.AddDependency("TKrnLangIntf", lang.get(), false);
   factory = RegisterSqlServerKind(list);
   log = KrnNew<TRecordingLog>();
@@ -101,7 +100,7 @@ void SqlServerDbTest::TearDown() {
 
 void SqlServerDbTest::Admin(const std::string& database, const std::string& sql) {
   std::unique_ptr<TObjectSettings> rec;
-  auto db = AdminDb(factory, rec, database);
+  auto db = AdminDb(factory, rec, database, port);
   auto q = db->NewQuery();
   q->SQL = sql;
   q->Execute();
@@ -109,7 +108,7 @@ void SqlServerDbTest::Admin(const std::string& database, const std::string& sql)
 
 std::string SqlServerDbTest::AdminValue(const std::string& database, const std::string& sql) {
   std::unique_ptr<TObjectSettings> rec;
-  auto db = AdminDb(factory, rec, database);
+  auto db = AdminDb(factory, rec, database, port);
   auto q = db->NewQuery();
   q->SQL = sql;
   q->Open();
@@ -153,20 +152,30 @@ std::string SqlServerDbTest::NewDatabase(TSettingsLayout layout, const std::stri
   return name;
 }
 
-std::unique_ptr<TOv3MsSqlDacConnection> SqlServerDbTest::Open(const std::string& database,
-                                                              const std::string& user,
-                                                              const std::string& password,
-                                                              bool activate) {
+TIntf<ISettingsStorage> SqlServerDbTest::Store(const std::string& database, const std::string& user,
+                                               const std::string& password) {
   TIntf<ISettingsStorage> store(KrnNew<TMemStorage>());
   store->WriteString("SqlServerDac", "DataSource", "127.0.0.1");
-  store->WriteInteger("SqlServerDac", "Port", TdsPort());
+  store->WriteInteger("SqlServerDac", "Port", port);
   store->WriteString("SqlServerDac", "InitialCatalog", database);
   store->WriteString("SqlServerDac", "UserName", user);
   store->WriteString("SqlServerDac", "Password", password);
   store->WriteBool("SqlServerDac", "UseIntegratedSecurity", false);
+  store->WriteInteger("SqlServerDac", "QueryTimeout", 20);
+  return store;
+}
+
+std::unique_ptr<TOv3MsSqlDacConnection> SqlServerDbTest::OpenFromStore(ISettingsStorage& store,
+                                                                       bool activate) {
   std::unique_ptr<TOv3MsSqlDacConnection> c(
-      CheckedCast<TOv3MsSqlDacConnection>(factory->CreateObjectFromStorage(*store).release()));
-  c->Db->QueryTimeout = 20;
+      CheckedCast<TOv3MsSqlDacConnection>(factory->CreateObjectFromStorage(store).release()));
   if (activate) c->Activate(true);
   return c;
+}
+
+std::unique_ptr<TOv3MsSqlDacConnection> SqlServerDbTest::Open(const std::string& database,
+                                                              const std::string& user,
+                                                              const std::string& password,
+                                                              bool activate) {
+  return OpenFromStore(*Store(database, user, password), activate);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The TDS test server for the whole test program, and a fixture that makes a database of the
-// imaging suite's schema on it and opens connections of the SQL Server kind.
+// The TDS test server of the test program, and a fixture that makes databases of the imaging
+// suite's schema on it and opens connections of the SQL Server kind.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,9 @@
 #include "core/KrnApp.h"
 #include "core/KrnInterfacedObject.h"
 #include "core/KrnLangIntf.h"
+#include "settings/KrnSettingsStorageIntf.h"
 #include "sqlserver/Ov3MsSqlDacConnection.h"
+#include "support/TdsTestServer.h"
 #include "support/TestDoubles.h"
 
 inline constexpr const char* kSaPassword = "Adm;n}1";
@@ -20,8 +22,25 @@ inline constexpr const char* kSaPassword = "Adm;n}1";
 inline constexpr const char* kUserPassword = "Se;cr}et pw";
 inline constexpr const char* kUser = "orvanta";
 
-// The port of the server that the test program started.
+// The server that the test program started (SqlServerTestEnvironment.cpp, or the program's
+// own environment); null when it did not start.
+TTdsTestServer* TdsServer();
+void SetTdsServer(TTdsTestServer* server);
 int TdsPort();
+
+// Starts a server of its own for one test, in a folder of its own.
+class TOwnTdsServer {
+ public:
+  explicit TOwnTdsServer(const TTdsServerOptions& options = {});
+  ~TOwnTdsServer();
+  TTdsTestServer& Server() { return server_; }
+  int Port() const { return server_.Port(); }
+
+ private:
+  struct TFolder;
+  std::unique_ptr<TFolder> folder_;
+  TTdsTestServer server_;
+};
 
 enum class TSettingsLayout { slScoped, slModule, slNone };
 
@@ -38,12 +57,19 @@ class SqlServerDbTest : public ::testing::Test {
   void Admin(const std::string& database, const std::string& sql);
   // The first column of the first row, as "sa".
   std::string AdminValue(const std::string& database, const std::string& sql);
+  // The kind's section as DbCfg.ini would hold it for the database on the test server.
+  TIntf<ISettingsStorage> Store(const std::string& database, const std::string& user = kUser,
+                                const std::string& password = kUserPassword);
   // A connection of the kind made by its factory from a store, activated when asked.
   std::unique_ptr<TOv3MsSqlDacConnection> Open(const std::string& database,
                                                const std::string& user = kUser,
                                                const std::string& password = kUserPassword,
                                                bool activate = true);
+  std::unique_ptr<TOv3MsSqlDacConnection> OpenFromStore(ISettingsStorage& store,
+                                                        bool activate = true);
 
+  // The server the helpers work on: the program's, unless a test points them elsewhere.
+  int port = 0;
   std::unique_ptr<TFakeLang> lang = std::make_unique<TFakeLang>();
   TSettingsObjectFactoryList list{"test"};
   TSettingsObjectFactory* factory = nullptr;

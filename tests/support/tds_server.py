@@ -2,14 +2,24 @@
 """A small SQL Server stand-in for the tests: speaks TDS 7.4 as far as the FreeTDS ODBC driver
 needs it, and runs the statements in SQLite.
 
-Usage: tds_server.py --data DIR [--port N] [--sa-password PW]
+Usage: tds_server.py --data DIR [--port N] [--sa-password PW] [--encryption MODE]
+                     [--collation cp1252|utf8] [--browser-port N --instance NAME] [--silent]
+
+By default it is as demanding as a real server: it requires encryption (TLS inside the
+pre-login exchange, with a certificate made by openssl in DIR/tls: ca.pem signs server.pem,
+which names localhost and 127.0.0.1; other-ca.pem signs nothing), announces the Windows-1252
+collation (varchar columns keep what that code page can hold, other characters become "?"),
+and enforces NOT NULL. --encryption supported offers TLS for the login only (a stock server),
+--encryption none has no certificate. --browser-port answers SQL Server Browser requests for
+--instance on UDP loopback. --silent accepts connections and never answers.
 
 Each database is the SQLite file DIR/<name>.sqlite; the server-wide logins and permissions live
 in DIR/srv.sqlite and are attached to every session as schema "srv". Prints "PORT <n>" once it
 listens. The administrator login "sa" holds every permission and may run the administrative
 statements: CREATE DATABASE, CREATE LOGIN ... WITH PASSWORD, GRANT/DENY ... TO, CREATE
-PROCEDURE ... AS INSERT ... Other statements are translated from T-SQL where the dialects
-differ (TOP n, EXEC of a procedure, @Pn parameters, string "+", fn_my_permissions,
+PROCEDURE ... AS INSERT ..., and OV_STALL_NEXT_RESULT n: the next result of more than n rows
+sends n of them and then nothing more. Other statements are translated from T-SQL where the
+dialects differ (TOP n, EXEC of a procedure, @Pn parameters, string "+", fn_my_permissions,
 HAS_PERMS_BY_NAME, QUOTENAME, INFORMATION_SCHEMA, sys.databases/sys.master_files) and run by
 SQLite; the answers are computed from the data.
 """
@@ -21,13 +31,20 @@ import re
 import socket
 import socketserver
 import sqlite3
+import ssl
 import struct
+import subprocess
+import threading
 
 # Packet types
 PT_BATCH, PT_RPC, PT_REPLY, PT_ATTENTION, PT_LOGIN7, PT_TRANS, PT_PRELOGIN = (
     0x01, 0x03, 0x04, 0x06, 0x10, 0x0E, 0x12)
 # Latin1_General_100_CI_AS_SC_UTF8: byte 3 carries the UTF-8 flag (0x04).
 UTF8_COLLATION = bytes([0x09, 0x04, 0xD0, 0x24, 0x00])
+# SQL_Latin1_General_CP1_CI_AS: code page 1252.
+CP1252_COLLATION = bytes([0x09, 0x04, 0xD0, 0x00, 0x34])
+# Pre-login encryption flags.
+ENCRYPT_OFF, ENCRYPT_ON, ENCRYPT_NOT_SUP, ENCRYPT_REQ = 0, 1, 2, 3
 PRODUCT = "Orvanta TDS test server"
 DONE_MORE, DONE_ERROR, DONE_COUNT, DONE_ATTN = 0x01, 0x02, 0x10, 0x20
 
@@ -64,9 +81,15 @@ def _conv_bit(b):
         return b.decode()
 
 
+class Varchar(str):
+    """A text of a varchar column: it travels in the server's code page."""
+
+
 for _name in ("DATETIME", "DATETIME2", "SMALLDATETIME"):
     sqlite3.register_converter(_name, _conv_datetime)
 sqlite3.register_converter("BIT", _conv_bit)
+for _name in ("VARCHAR", "CHAR"):
+    sqlite3.register_converter(_name, lambda b: Varchar(b.decode()))
 
 
 def datetime_text(dt):
@@ -79,8 +102,15 @@ def quotename(s):
 
 
 class Server:
-    def __init__(self, data_dir, sa_password):
+    def __init__(self, data_dir, sa_password, collation="cp1252"):
         self.data_dir = os.path.abspath(data_dir)
+        self.code_page = collation if collation != "utf8" else None
+        self.collation = CP1252_COLLATION if self.code_page else UTF8_COLLATION
+        self.stall_lock = threading.Lock()
+        self.stall_after = None
+        self.encryption = "required"
+        self.silent = False
+        self._tls = None
         srv = sqlite3.connect(self.srv_path())
         srv.executescript("""
             create table if not exists logins(name text primary key collate nocase,
@@ -101,6 +131,32 @@ class Server:
     def srv_path(self):
         return os.path.join(self.data_dir, "srv.sqlite")
 
+    def tls_context(self):
+        """TLS 1.2, as SQL Server speaks it inside TDS 7.x; no session tickets after the
+        handshake, which would travel outside the pre-login packets."""
+        if self._tls is None:
+            folder = os.path.join(self.data_dir, "tls")
+            ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            ctx.maximum_version = ssl.TLSVersion.TLSv1_2
+            ctx.load_cert_chain(os.path.join(folder, "server.pem"),
+                                os.path.join(folder, "server.key"))
+            self._tls = ctx
+        return self._tls
+
+    def to_code_page(self, value):
+        """What a varchar column keeps of a text: the code page's characters, "?" for others."""
+        if self.code_page is None or not isinstance(value, str):
+            return value
+        return value.encode(self.code_page, errors="replace").decode(self.code_page)
+
+    def take_stall(self, row_count):
+        """The number of rows to send before stalling, once armed, for a result that long."""
+        with self.stall_lock:
+            if self.stall_after is None or row_count <= self.stall_after:
+                return None
+            n, self.stall_after = self.stall_after, None
+            return n
+
     def db_path(self, name):
         return os.path.join(self.data_dir, name + ".sqlite")
 
@@ -114,6 +170,7 @@ class Session:
         self.database = database or "master"
         self.prepared = {}
         self.next_handle = 1
+        self.encrypted = False
         self.db = None
         self.open_database()
 
@@ -138,11 +195,13 @@ class Session:
                 SPECIFIC_NAME, ROUTINE_CATALOG, ROUTINE_SCHEMA, ROUTINE_NAME, ROUTINE_TYPE);
             create table sys.databases(name, database_id);
             create table sys.master_files(database_id, file_id, type, name, physical_name);
+            create table sys.dm_exec_connections(session_id, net_transport, encrypt_option);
         """)
         self.db.create_function("QUOTENAME", 1, quotename)
         self.db.create_function("HAS_PERMS_BY_NAME", 3, self.has_perms_by_name)
         self.db.create_function("SUSER_NAME", 0, lambda: self.login)
         self.db.create_function("DB_NAME", 0, lambda: self.database)
+        self.db.create_function("OV_CODE_PAGE", 1, self.server.to_code_page)
 
     def close(self):
         if self.db is not None:
@@ -208,6 +267,10 @@ class Session:
                 db.execute("insert into information_schema.routines values(?,?,?,?,?,?,?)",
                            (self.database, "dbo", pname, self.database, "dbo", pname,
                             "PROCEDURE"))
+        if "sys.dm_exec_connections" in low:
+            self.db.execute("delete from sys.dm_exec_connections")
+            self.db.execute("insert into sys.dm_exec_connections values(1, 'TCP', ?)",
+                            ("TRUE" if self.encrypted else "FALSE",))
         if "sys." in low:
             self.db.execute("delete from sys.databases")
             self.db.execute("delete from sys.master_files")
@@ -228,7 +291,8 @@ class Session:
         return results
 
     def execute(self, sql, params):
-        sql = sql.strip()
+        # Every session is number 1 to itself.
+        sql = re.sub(r"(?i)@@spid\b", "1", sql.strip())
         admin = self.admin_statement(sql)
         if admin is not None:
             return admin
@@ -252,7 +316,8 @@ class Session:
     @staticmethod
     def touches_only_catalogue(low):
         return ("information_schema." in low or "fn_my_permissions" in low
-                or "sys.databases" in low) and "from settings" not in low
+                or "sys.databases" in low or "sys.dm_exec_connections" in low
+                ) and "from settings" not in low
 
     def run_sqlite(self, sql, params):
         try:
@@ -263,7 +328,23 @@ class Session:
             rows = cur.fetchall()
             return (cols, rows, len(rows))
         except sqlite3.Error as e:
-            raise SqlError(sqlite_message(e, sql), 208 if "no such" in str(e) else 102)
+            raise sqlite_error(e)
+        finally:
+            m = re.match(r"(?is)^create\s+table\s+\"?(\w+)", sql)
+            if m:
+                self.add_code_page_triggers(m.group(1))
+
+    def add_code_page_triggers(self, table):
+        """Varchar columns keep what the server's code page can hold, as on a real server."""
+        cols = [r[1] for r in self.db.execute("select * from pragma_table_info(?)", (table,))
+                if re.match(r"(?i)^(var)?char\b", r[2] or "")]
+        if not cols:
+            return
+        sets = ", ".join('"%s" = OV_CODE_PAGE("%s")' % (c, c) for c in cols)
+        for event in ("INSERT", "UPDATE"):
+            self.db.execute('create trigger if not exists "ov_cp_%s_%s" after %s on "%s" begin '
+                            'update "%s" set %s where rowid = new.rowid; end'
+                            % (table, event.lower(), event, table, table, sets))
 
     def exec_procedure(self, name, args_text, params):
         row = self.db.execute("select params, body from main.sys_procedures where name=?",
@@ -288,7 +369,7 @@ class Session:
         try:
             cur = self.db.execute(body_sql, bound)
         except sqlite3.Error as e:
-            raise SqlError(sqlite_message(e, body_sql))
+            raise sqlite_error(e)
         return ([], [], cur.rowcount)
 
     def datatype_info(self, data_type):
@@ -305,6 +386,12 @@ class Session:
         return (cols, rows, len(rows))
 
     def admin_statement(self, sql):
+        m = re.match(r"(?is)^ov_stall_next_result\s+(\d+)\s*$", sql)
+        if m:
+            self.require_sa()
+            with self.server.stall_lock:
+                self.server.stall_after = int(m.group(1))
+            return ([], [], -1)
         m = re.match(r"(?is)^create\s+database\s+\[?(\w+)\]?\s*$", sql)
         if m:
             self.require_sa()
@@ -365,15 +452,20 @@ class Session:
             self.db.execute("begin")
 
 
-def sqlite_message(e, sql):
+def sqlite_error(e):
+    """SQL Server's number and text for an SQLite failure."""
     text = str(e)
     m = re.match(r"no such table: (?:\w+\.)?(\w+)", text)
     if m:
-        return "Invalid object name '%s'." % m.group(1)
+        return SqlError("Invalid object name '%s'." % m.group(1), 208)
     m = re.match(r"no such column: (.+)", text)
     if m:
-        return "Invalid column name '%s'." % m.group(1)
-    return text
+        return SqlError("Invalid column name '%s'." % m.group(1), 207)
+    m = re.match(r"NOT NULL constraint failed: (\w+)\.(\w+)", text)
+    if m:
+        return SqlError("Cannot insert the value NULL into column '%s', table 'dbo.%s'; column "
+                        "does not allow nulls. INSERT fails." % (m.group(2), m.group(1)), 515)
+    return SqlError(text, 102)
 
 
 # ---------------------------------------------------------------- T-SQL to SQLite
@@ -556,6 +648,8 @@ def column_kind(values):
             kinds.add("datetime")
         elif isinstance(v, bytes):
             kinds.add("binary")
+        elif isinstance(v, Varchar):
+            kinds.add("varchar")
         else:
             kinds.add("nvarchar")
     if not kinds:
@@ -572,13 +666,16 @@ def column_kind(values):
 def is_long(values, kind):
     if kind == "binary":
         return any(v is not None and len(v) > 8000 for v in values)
+    if kind == "varchar":
+        return any(v is not None and len(str(v).encode()) > 8000 for v in values)
     return any(v is not None and len(str(v)) > 4000 for v in values)
 
 
-def encode_result(cols, rows):
+def encode_result(cols, rows, server):
+    """COLMETADATA and ROW tokens; texts of varchar columns in the server's code page."""
     kinds = [column_kind([r[i] for r in rows]) for i in range(len(cols))]
-    kinds = [k + "(max)" if k in ("binary", "nvarchar") and is_long([r[i] for r in rows], k)
-             else k for i, k in enumerate(kinds)]
+    kinds = [k + "(max)" if k in ("binary", "nvarchar", "varchar")
+             and is_long([r[i] for r in rows], k) else k for i, k in enumerate(kinds)]
     meta = bytearray(b"\x81" + struct.pack("<H", len(cols)))
     for name, kind in zip(cols, kinds):
         meta += struct.pack("<IH", 0, 0x0001)  # user type; nullable
@@ -597,15 +694,19 @@ def encode_result(cols, rows):
         elif kind == "binary(max)":
             meta += b"\xa5\xff\xff"
         elif kind == "nvarchar":
-            meta += b"\xe7\x40\x1f" + UTF8_COLLATION
+            meta += b"\xe7\x40\x1f" + server.collation
+        elif kind == "varchar":
+            meta += b"\xa7\x40\x1f" + server.collation
+        elif kind == "varchar(max)":
+            meta += b"\xa7\xff\xff" + server.collation
         else:
-            meta += b"\xe7\xff\xff" + UTF8_COLLATION
+            meta += b"\xe7\xff\xff" + server.collation
         meta += b_varchar(name or "")
     out = bytearray(meta)
     for row in rows:
         out += b"\xd1"
         for v, kind in zip(row, kinds):
-            out += encode_value(v, kind)
+            out += encode_value(v, kind, server.code_page or "utf-8")
     return bytes(out)
 
 
@@ -618,7 +719,7 @@ def plp(data):
     return out + b"\x00\x00\x00\x00"
 
 
-def encode_value(v, kind):
+def encode_value(v, kind, code_page):
     if kind in ("int", "bigint", "bit", "float", "datetime") and v is None:
         return b"\x00"
     if kind == "int":
@@ -639,7 +740,8 @@ def encode_value(v, kind):
     else:
         if isinstance(v, datetime.datetime):
             v = datetime_text(v)
-        raw = None if v is None else str(v).encode("utf-16-le")
+        encoding = code_page if kind.startswith("varchar") else "utf-16-le"
+        raw = None if v is None else str(v).encode(encoding, errors="replace")
     if kind.endswith("(max)"):
         return plp(raw)
     return b"\xff\xff" if raw is None else struct.pack("<H", len(raw)) + raw
@@ -821,11 +923,56 @@ def parse_rpc(data):
 
 # ---------------------------------------------------------------- connection handler
 
+class PlainChannel:
+    """The connection's bytes as they are."""
+
+    def __init__(self, sock):
+        self.sock = sock
+
+    def recv(self, n):
+        return self.sock.recv(n)
+
+    def sendall(self, data):
+        self.sock.sendall(data)
+
+
+class TlsChannel:
+    """The connection's bytes inside TLS records, after the handshake."""
+
+    def __init__(self, sock, tls, incoming, outgoing):
+        self.sock, self.tls, self.incoming, self.outgoing = sock, tls, incoming, outgoing
+
+    def recv(self, n):
+        while True:
+            try:
+                return self.tls.read(n)
+            except ssl.SSLWantReadError:
+                data = self.sock.recv(16384)
+                if not data:
+                    return b""
+                self.incoming.write(data)
+            except (ssl.SSLZeroReturnError, ssl.SSLEOFError):
+                return b""
+
+    def sendall(self, data):
+        self.tls.write(data)
+        self.sock.sendall(self.outgoing.read())
+
+
+class Stall(Exception):
+    """A result cut short: these bytes go out, then nothing more."""
+
+    def __init__(self, partial):
+        super().__init__("stall")
+        self.partial = partial
+
+
 class Handler(socketserver.BaseRequestHandler):
     def setup(self):
         self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.session = None
         self.packet_size = 4096
+        self.channel = PlainChannel(self.request)
 
     def finish(self):
         if self.session is not None:
@@ -834,7 +981,7 @@ class Handler(socketserver.BaseRequestHandler):
     def recv_exact(self, n):
         buf = bytearray()
         while len(buf) < n:
-            chunk = self.request.recv(n - len(buf))
+            chunk = self.channel.recv(n - len(buf))
             if not chunk:
                 return None
             buf += chunk
@@ -854,24 +1001,36 @@ class Handler(socketserver.BaseRequestHandler):
             if status & 0x01:
                 return ptype, bytes(data)
 
-    def send(self, payload):
+    def send(self, payload, ptype=PT_REPLY, last=True):
         chunk = self.packet_size - 8
         parts = [payload[i:i + chunk] for i in range(0, len(payload), chunk)] or [b""]
         out = bytearray()
         for k, part in enumerate(parts):
-            status = 0x01 if k == len(parts) - 1 else 0x00
-            out += struct.pack(">BBHHBB", PT_REPLY, status, len(part) + 8, 0, k + 1 & 0xFF, 0)
+            status = 0x01 if last and k == len(parts) - 1 else 0x00
+            out += struct.pack(">BBHHBB", ptype, status, len(part) + 8, 0, k + 1 & 0xFF, 0)
             out += part
-        self.request.sendall(out)
+        self.channel.sendall(out)
+
+    def hold_silently(self):
+        """Reads and drops whatever comes until the client goes away; answers nothing."""
+        try:
+            while self.request.recv(65536):
+                pass
+        except OSError:
+            pass
 
     def handle(self):
+        if self.server.ov.silent:
+            self.hold_silently()
+            return
         while True:
             ptype, data = self.read_message()
             if ptype is None:
                 return
             try:
                 if ptype == PT_PRELOGIN:
-                    self.send(prelogin_reply())
+                    if not self.prelogin(data):
+                        return
                 elif ptype == PT_LOGIN7:
                     if not self.login(data):
                         return
@@ -894,6 +1053,59 @@ class Handler(socketserver.BaseRequestHandler):
             except SqlError as e:
                 self.send(token_message(0xAA, e.number, 1, e.klass, str(e))
                           + token_done(DONE_ERROR, token=0xFE if ptype == PT_RPC else 0xFD))
+            except Stall as stall:
+                self.send(stall.partial, last=False)
+                self.hold_silently()
+                return
+
+    def prelogin(self, data):
+        """Answers the client's encryption flag by the server's mode; sets up TLS when agreed.
+        False ends the connection."""
+        offered = prelogin_option(data, 0x01)
+        client = offered[0] if offered else ENCRYPT_NOT_SUP
+        mode = self.server.ov.encryption
+        if mode == "none" or (mode == "supported" and client == ENCRYPT_NOT_SUP):
+            self.send(prelogin_reply(ENCRYPT_NOT_SUP))
+            return True
+        if mode == "required":
+            self.send(prelogin_reply(ENCRYPT_REQ))
+            # A client that cannot encrypt is turned away, as the protocol says.
+            return client != ENCRYPT_NOT_SUP and self.start_tls(login_only=False)
+        answer = ENCRYPT_ON if client in (ENCRYPT_ON, ENCRYPT_REQ) else ENCRYPT_OFF
+        self.send(prelogin_reply(answer))
+        return self.start_tls(login_only=answer == ENCRYPT_OFF)
+
+    def start_tls(self, login_only):
+        """The TLS handshake travels inside pre-login packets; then the login (and, unless
+        login_only, everything after it) travels in TLS records."""
+        incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+        tls = self.server.ov.tls_context().wrap_bio(incoming, outgoing, server_side=True)
+        while True:
+            try:
+                tls.do_handshake()
+                break
+            except ssl.SSLWantReadError:
+                pending = outgoing.read()
+                if pending:
+                    self.send(pending, PT_PRELOGIN)
+                ptype, data = self.read_message()
+                if ptype is None:
+                    return False
+                incoming.write(data)
+            except ssl.SSLError:
+                return False
+        pending = outgoing.read()
+        if pending:
+            self.send(pending, PT_PRELOGIN)
+        plain = self.channel
+        self.channel = TlsChannel(self.request, tls, incoming, outgoing)
+        if login_only:
+            ptype, data = self.read_message()
+            self.channel = plain
+            if ptype != PT_LOGIN7:
+                return False
+            return self.login(data)
+        return True
 
     def login(self, data):
         def field(off_pos):
@@ -914,13 +1126,14 @@ class Handler(socketserver.BaseRequestHandler):
             return False
         try:
             self.session = Session(server, user, database)
+            self.session.encrypted = isinstance(self.channel, TlsChannel)
         except SqlError as e:
             self.send(token_message(0xAA, e.number, 1, e.klass, str(e)) + token_done(DONE_ERROR))
             return False
         reply = (token_envchange(1, self.session.database, "master")
                  + token_message(0xAB, 5701, 2, 0,
                                  "Changed database context to '%s'." % self.session.database)
-                 + b"\xe3" + struct.pack("<H", 1 + 1 + 5 + 1) + b"\x07\x05" + UTF8_COLLATION
+                 + b"\xe3" + struct.pack("<H", 1 + 1 + 5 + 1) + b"\x07\x05" + server.collation
                  + b"\x00"
                  + token_envchange(2, "us_english", "")
                  + login_ack(data[4:8])
@@ -935,12 +1148,19 @@ class Handler(socketserver.BaseRequestHandler):
         for k, (cols, rows, count) in enumerate(results):
             more = DONE_MORE if k < len(results) - 1 else 0
             if cols:
-                out += encode_result(cols, rows)
+                out += self.encode_result(out, cols, rows)
                 out += token_done(DONE_COUNT | more, 0xC1, len(rows))
             else:
                 out += token_done((DONE_COUNT if count >= 0 else 0) | more, 0xC3,
                                   max(count, 0))
         return bytes(out or token_done(0))
+
+    def encode_result(self, before, cols, rows):
+        """A result's tokens; when a stall is armed for it, what goes out before the stall."""
+        stall_at = self.server.ov.take_stall(len(rows))
+        if stall_at is not None:
+            raise Stall(bytes(before) + encode_result(cols, rows[:stall_at], self.server.ov))
+        return encode_result(cols, rows, self.server.ov)
 
     def run_rpc(self, data):
         out = bytearray()
@@ -985,7 +1205,7 @@ class Handler(socketserver.BaseRequestHandler):
         results = session.execute_batch(stmt, args)
         for cols, rows, count in results:
             if cols:
-                body += encode_result(cols, rows)
+                body += self.encode_result(body, cols, rows)
                 body += token_done(DONE_COUNT | DONE_MORE, 0xC1, len(rows), token=0xFF)
             else:
                 body += token_done((DONE_COUNT if count >= 0 else 0) | DONE_MORE, 0xC3,
@@ -1039,8 +1259,19 @@ def login_ack(tds_version_le):
     return b"\xad" + struct.pack("<H", len(body)) + body
 
 
-def prelogin_reply():
-    opts = [(0x00, b"\x0f\x00\x07\xd0\x00\x00"), (0x01, b"\x02"), (0x02, b"\x00"),
+def prelogin_option(data, token):
+    """The value of one option of a pre-login message, or None."""
+    for i in range(0, len(data) - 4, 5):
+        if data[i] == 0xFF:
+            break
+        off, n = struct.unpack(">HH", data[i + 1:i + 5])
+        if data[i] == token:
+            return data[off:off + n]
+    return None
+
+
+def prelogin_reply(encryption):
+    opts = [(0x00, b"\x0f\x00\x07\xd0\x00\x00"), (0x01, bytes([encryption])), (0x02, b"\x00"),
             (0x03, b""), (0x04, b"\x00")]
     head = bytearray()
     body = bytearray()
@@ -1049,6 +1280,48 @@ def prelogin_reply():
         head += struct.pack(">BHH", token, base + len(body), len(value))
         body += value
     return bytes(head + b"\xff" + body)
+
+
+def make_certificates(folder):
+    """A test CA, a server certificate it signs for localhost and 127.0.0.1, and a second CA
+    that signs nothing; made once per folder with openssl."""
+    if os.path.exists(os.path.join(folder, "server.pem")):
+        return
+    os.makedirs(folder, exist_ok=True)
+
+    def run(*args):
+        subprocess.run(["openssl"] + list(args), cwd=folder, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    key = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    for name, subject in (("ca", "/CN=Orvanta Test CA"), ("other-ca", "/CN=Other Test CA")):
+        run("req", "-x509", *key, "-keyout", name + ".key", "-out", name + ".pem", "-days", "3650",
+            "-subj", subject, "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    with open(os.path.join(folder, "server.ext"), "w") as f:
+        f.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
+                "extendedKeyUsage=serverAuth\nsubjectAltName=DNS:localhost,IP:127.0.0.1\n")
+    run("req", *key, "-keyout", "server.key.tmp", "-out", "server.csr", "-subj", "/CN=localhost")
+    run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+        "-CAcreateserial", "-out", "server.pem.tmp", "-days", "3650", "-extfile", "server.ext")
+    os.replace(os.path.join(folder, "server.key.tmp"), os.path.join(folder, "server.key"))
+    os.replace(os.path.join(folder, "server.pem.tmp"), os.path.join(folder, "server.pem"))
+
+
+def serve_browser(port, instance, tcp_port):
+    """SQL Server Browser on UDP loopback: answers a request for the instance with its port."""
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.bind(("127.0.0.1", port))
+    answer = ("ServerName;%s;InstanceName;%s;IsClustered;No;Version;16.0.1000.6;tcp;%d;;"
+              % (socket.gethostname().upper(), instance, tcp_port)).encode("ascii")
+    reply = b"\x05" + struct.pack("<H", len(answer)) + answer
+
+    def loop():
+        while True:
+            data, peer = sock.recvfrom(4096)
+            asked = data[1:].split(b"\x00")[0].decode("ascii", "replace")
+            if data[:1] == b"\x03" or (data[:1] == b"\x04" and asked.lower() == instance.lower()):
+                sock.sendto(reply, peer)
+    threading.Thread(target=loop, daemon=True).start()
 
 
 class TcpServer(socketserver.ThreadingTCPServer):
@@ -1061,10 +1334,21 @@ def main():
     ap.add_argument("--data", required=True)
     ap.add_argument("--port", type=int, default=0)
     ap.add_argument("--sa-password", default="sa")
+    ap.add_argument("--encryption", choices=("required", "supported", "none"), default="required")
+    ap.add_argument("--collation", choices=("cp1252", "utf8"), default="cp1252")
+    ap.add_argument("--browser-port", type=int, default=0)
+    ap.add_argument("--instance", default="SQLEXPRESS")
+    ap.add_argument("--silent", action="store_true")
     args = ap.parse_args()
     os.makedirs(args.data, exist_ok=True)
     server = TcpServer(("127.0.0.1", args.port), Handler)
-    server.ov = Server(args.data, args.sa_password)
+    server.ov = Server(args.data, args.sa_password, args.collation)
+    server.ov.encryption = args.encryption
+    server.ov.silent = args.silent
+    if args.encryption != "none":
+        make_certificates(os.path.join(args.data, "tls"))
+    if args.browser_port:
+        serve_browser(args.browser_port, args.instance, server.server_address[1])
     print("PORT %d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()

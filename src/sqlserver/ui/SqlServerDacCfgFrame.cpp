@@ -1,6 +1,7 @@
 #include "sqlserver/ui/SqlServerDacCfgFrame.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,24 +25,19 @@ constexpr int kDatabaseFolderText = 1873;  // "Database folder: %s"
 
 }  // namespace
 
-TSqlServerDacCfgFrame::TSqlServerDacCfgFrame(TFrameOwner owner) : TSqlServerCfgFrame(owner) {
+TSqlServerDacCfgFrame::TSqlServerDacCfgFrame(TFrameOwner owner) : TSqlServerCfgFrame(owner, true) {
   setObjectName("SqlServerDacCfgFrame");
-  resize(391, 173);
-
-  UseIntegratedSecurityCk->move(143, UseIntegratedSecurityCk->y());
-  UsernameLabel->move(23, UsernameLabel->y());
-  PasswordLabel->move(23, PasswordLabel->y());
-  UserNameEdit->move(160, UserNameEdit->y());
-  PasswordEdit->move(160, PasswordEdit->y());
 
   TestConnectionBtn = new QPushButton("?Test connection", this);
   TestConnectionBtn->setObjectName("TestConnectionBtn");
-  TestConnectionBtn->setGeometry(143, 139, 121, 25);
   TestConnectionBtn->setAutoDefault(false);
+  Grid->addWidget(TestConnectionBtn, Grid->rowCount(), 1, Qt::AlignLeft);
   connect(TestConnectionBtn, &QPushButton::clicked, this,
           &TSqlServerDacCfgFrame::TestConnectionBtnClick);
 
   TestConnectionBtn->setText(QString::fromStdString(GetText(kTestConnectionText)));
+  // The settings dialog takes the frame's size as it is made.
+  resize(sizeHint().expandedTo(QSize(391, 0)));
 }
 
 void TSqlServerDacCfgFrame::TestConnectionBtnClick() {

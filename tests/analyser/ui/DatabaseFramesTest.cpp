@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
@@ -68,40 +70,92 @@ using WindowFirebirdFrame = WindowDatabaseFrames;
 
 // ---------------------------------------------------------------- SQL Server
 
-TEST_F(WindowSqlServerFrame, CaptionsAndTheIndentedLayout) {
+TEST_F(WindowSqlServerFrame, CaptionsAndTheLaidOutRows) {
   auto frame = NewFrame<TSqlServerDacCfgFrame>(Ov3DbSqlServerTypeID);
   ASSERT_TRUE(frame);
-  EXPECT_EQ(frame->size(), QSize(391, 173));
+  frame->show();
   EXPECT_EQ(frame->ServerLabel->text(), "Server\\Instance:");
+  EXPECT_EQ(frame->PortLabel->text(), "Port number:");
   EXPECT_EQ(frame->DatabaseLabel->text(), "&Database:");
   EXPECT_EQ(frame->UseIntegratedSecurityCk->text(), "Use Windows Authentication");
   EXPECT_EQ(frame->UsernameLabel->text(), "User name:");
   EXPECT_EQ(frame->PasswordLabel->text(), "Password:");
+  EXPECT_EQ(frame->EncryptionLabel->text(), "Encryption:");
+  EXPECT_EQ(frame->TrustServerCertificateCk->text(),
+            "Trust the server's certificate without checking it");
+  EXPECT_EQ(frame->CAFileLabel->text(), "CA certificate file:");
   EXPECT_EQ(frame->TestConnectionBtn->text(), "Test connection");
-  // The accelerator of "&Database:" reaches its edit.
+  std::vector<std::string> encryption;
+  for (int i = 0; i < frame->EncryptionCombo->count(); ++i)
+    encryption.push_back(frame->EncryptionCombo->itemText(i).toStdString());
+  EXPECT_EQ(encryption, (std::vector<std::string>{"Off", "When the server offers it", "Required"}));
+  // The accelerator of "&Database:" reaches its edit; every label names its control.
   EXPECT_EQ(frame->DatabaseLabel->buddy(), frame->DatabaseEdit);
+  EXPECT_EQ(frame->PortLabel->buddy(), frame->PortEdit);
+  EXPECT_EQ(frame->EncryptionLabel->buddy(), frame->EncryptionCombo);
+  EXPECT_EQ(frame->CAFileLabel->buddy(), frame->CAFileEdit);
   EXPECT_EQ(frame->PasswordEdit->echoMode(), QLineEdit::Password);
   EXPECT_EQ(frame->PasswordEdit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
                                                     frame->PasswordEdit),
             '*');
-  for (QLabel* label :
-       {frame->ServerLabel, frame->DatabaseLabel, frame->UsernameLabel, frame->PasswordLabel})
-    EXPECT_TRUE(label->alignment() & Qt::AlignRight) << label->objectName().toStdString();
 
-  // The plain frame has the design positions; the registered one indents the login under the
-  // switch and adds the button.
+  // Rows top to bottom, each control inside the frame and clear of the others; the labels
+  // right-aligned left of their controls; the login indented under the switch.
+  const std::vector<QWidget*> rows = {frame->ServerEdit,      frame->PortEdit,
+                                      frame->DatabaseEdit,    frame->UseIntegratedSecurityCk,
+                                      frame->UserNameEdit,    frame->PasswordEdit,
+                                      frame->EncryptionCombo, frame->TrustServerCertificateCk,
+                                      frame->CAFileEdit,      frame->TestConnectionBtn};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i]->objectName().toStdString());
+    EXPECT_TRUE(frame->rect().contains(rows[i]->geometry()));
+    if (i > 0) {
+      EXPECT_GE(rows[i]->geometry().top(), rows[i - 1]->geometry().bottom());
+    }
+  }
+  for (QLabel* label :
+       {frame->ServerLabel, frame->PortLabel, frame->DatabaseLabel, frame->UsernameLabel,
+        frame->PasswordLabel, frame->EncryptionLabel, frame->CAFileLabel}) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    EXPECT_TRUE(label->alignment() & Qt::AlignRight);
+    EXPECT_LE(label->geometry().right(), label->buddy()->geometry().left());
+  }
+  EXPECT_EQ(frame->UseIntegratedSecurityCk->x(), frame->ServerEdit->x());
+  EXPECT_GT(frame->UserNameEdit->x(), frame->ServerEdit->x());
+  EXPECT_EQ(frame->PasswordEdit->x(), frame->UserNameEdit->x());
+  EXPECT_GT(frame->CAFileBtn->x(), frame->CAFileEdit->geometry().right());
+  // A picture for the users' documentation, with the settings of a new record.
+  frame->LoadFromStorage(*NewStore());
+  EXPECT_TRUE(frame->grab().save(QString(OV_WINDOW_SHOTS) + "/sqlserver-frame.png"));
+  // The plain frame keeps the switch across both columns.
   TSqlServerCfgFrame plain(nullptr);
-  EXPECT_EQ(plain.size(), QSize(371, 141));
-  EXPECT_EQ(plain.UseIntegratedSecurityCk->geometry(), QRect(31, 62, 290, 17));
-  EXPECT_EQ(plain.UsernameLabel->geometry(), QRect(6, 88, 132, 17));
-  EXPECT_EQ(plain.PasswordEdit->geometry(), QRect(143, 111, 219, 21));
-  EXPECT_EQ(frame->UseIntegratedSecurityCk->geometry(), QRect(143, 62, 290, 17));
-  EXPECT_EQ(frame->UsernameLabel->geometry(), QRect(23, 88, 132, 17));
-  EXPECT_EQ(frame->PasswordLabel->geometry(), QRect(23, 114, 132, 17));
-  EXPECT_EQ(frame->UserNameEdit->geometry(), QRect(160, 85, 219, 21));
-  EXPECT_EQ(frame->PasswordEdit->geometry(), QRect(160, 111, 219, 21));
-  EXPECT_EQ(frame->TestConnectionBtn->geometry(), QRect(143, 139, 121, 25));
-  EXPECT_EQ(frame->ServerEdit->geometry(), QRect(143, 11, 219, 21));
+  plain.show();
+  EXPECT_LT(plain.UseIntegratedSecurityCk->x(), plain.ServerEdit->x());
+  EXPECT_EQ(plain.UserNameEdit->x(), plain.ServerEdit->x());
+}
+
+TEST_F(WindowSqlServerFrame, CertificateFileOnlyWhenTheCertificateIsChecked) {
+  auto frame = NewFrame<TSqlServerDacCfgFrame>(Ov3DbSqlServerTypeID);
+  ASSERT_TRUE(frame);
+  frame->show();
+  frame->LoadFromStorage(*NewStore());
+  EXPECT_TRUE(frame->TrustServerCertificateCk->isChecked());
+  EXPECT_FALSE(frame->CAFileEdit->isEnabled());
+  EXPECT_FALSE(frame->CAFileBtn->isEnabled());
+  QTest::mouseClick(frame->TrustServerCertificateCk, Qt::LeftButton);
+  EXPECT_TRUE(frame->CAFileEdit->isEnabled());
+  shell.answer = "/etc/ssl/clinic-ca.pem";
+  QTest::mouseClick(frame->CAFileBtn, Qt::LeftButton);
+  EXPECT_EQ(frame->CAFileEdit->text(), "/etc/ssl/clinic-ca.pem");
+  EXPECT_EQ(shell.filters.back(), "Certificates (*.pem *.crt *.cer);;All files (*)");
+  shell.cancel = true;
+  QTest::mouseClick(frame->CAFileBtn, Qt::LeftButton);
+  EXPECT_EQ(frame->CAFileEdit->text(), "/etc/ssl/clinic-ca.pem");
+
+  TIntf<ISettingsStorage> store = NewStore();
+  frame->SaveToStorage(*store);
+  EXPECT_FALSE(store->ReadBool("SqlServerDac", "TrustServerCertificate", true));
+  EXPECT_EQ(store->ReadString("SqlServerDac", "CAFile", ""), "/etc/ssl/clinic-ca.pem");
 }
 
 TEST_F(WindowSqlServerFrame, IntegratedSecuritySwitchKeepsTheLoginTexts) {
@@ -153,9 +207,12 @@ TEST_F(WindowSqlServerFrame, SettingsRoundTripThroughAStore) {
                      EncryptPassword("old secret", SqlServerDefaultCipherKey));
   store->WriteBool("SqlServerDac", "UseIntegratedSecurity", false);
   store->WriteInteger("SqlServerDac", "Port", 1533);
+  store->WriteString("SqlServerDac", "Encryption", "require");
 
   frame->LoadFromStorage(*store);
   EXPECT_EQ(frame->ServerEdit->text(), "imaging\\ORVANTA");
+  EXPECT_EQ(frame->PortEdit->value(), 1533);
+  EXPECT_EQ(frame->EncryptionCombo->currentText(), "Required");
   EXPECT_EQ(frame->DatabaseEdit->text(), "OrvantaDb");
   EXPECT_FALSE(frame->UseIntegratedSecurityCk->isChecked());
   EXPECT_TRUE(frame->UserNameEdit->isEnabled());
@@ -166,13 +223,16 @@ TEST_F(WindowSqlServerFrame, SettingsRoundTripThroughAStore) {
   frame->DatabaseEdit->setText("Imaging2");
   frame->UserNameEdit->setText("writer");
   frame->PasswordEdit->setText("N3w;pass}");
+  frame->PortEdit->setValue(49731);
+  frame->EncryptionCombo->setCurrentIndex(0);
   frame->SaveToStorage(*store);
   EXPECT_EQ(store->ReadString("SqlServerDac", "DataSource", ""), "10.0.0.7");
   EXPECT_EQ(store->ReadString("SqlServerDac", "InitialCatalog", ""), "Imaging2");
   EXPECT_EQ(store->ReadString("SqlServerDac", "UserName", ""), "writer");
   EXPECT_FALSE(store->ReadBool("SqlServerDac", "UseIntegratedSecurity", true));
-  // The port has no control and keeps its value; the password is stored enciphered only.
-  EXPECT_EQ(store->ReadInteger("SqlServerDac", "Port", 0), 1533);
+  EXPECT_EQ(store->ReadInteger("SqlServerDac", "Port", 0), 49731);
+  EXPECT_EQ(store->ReadString("SqlServerDac", "Encryption", ""), "off");
+  // The password is stored enciphered only.
   EXPECT_FALSE(store->ValueExists("SqlServerDac", "Password"));
   EXPECT_TRUE(NowhereInClear(*store, "SqlServerDac", "N3w;pass}"));
   EXPECT_EQ(DecryptPassword(store->ReadString("SqlServerDac", "PasswordEnc", ""),

@@ -458,8 +458,9 @@ TEST_F(WindowMainForm, SelectorEditsSqlServerAndFirebirdInTheirFrames) {
   OnNextModal<TObjectSettingsEditForm>([](TObjectSettingsEditForm* dlg) {
     auto* frame = dynamic_cast<TSqlServerDacCfgFrame*>(dlg->Frame());
     EXPECT_NE(frame, nullptr);
-    EXPECT_EQ(dlg->size(), QSize(491, 183));
     if (frame) {
+      // The frame is laid out by Qt; the dialog is made around the size it takes.
+      EXPECT_EQ(dlg->size(), QSize(frame->width() + 100, frame->height() + 10));
       frame->ServerEdit->setText("imaging\\ORVANTA");
       frame->DatabaseEdit->setText("OrvantaDb");
     }

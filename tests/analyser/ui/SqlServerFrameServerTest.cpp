@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,17 +28,16 @@ class WindowSqlServerFrameOnServer : public SqlServerDbTest {
     SqlServerDbTest::SetUp();
     frameFactory = RegisterSqlServerKind(list, FrameClassOf<TSqlServerDacCfgFrame>());
   }
-  // The frame as the settings dialog shows it, the controls typed in by the user. The port
-  // has no control: it comes from the store.
+  // The frame as the settings dialog shows it for a new record, the controls typed in by the
+  // user.
   std::unique_ptr<TSqlServerDacCfgFrame> NewFrame(const std::string& database,
                                                   const std::string& password = kUserPassword) {
     std::unique_ptr<TSqlServerDacCfgFrame> frame(
         dynamic_cast<TSqlServerDacCfgFrame*>(frameFactory->CreateFrame(nullptr)));
     if (!frame) return frame;
-    TIntf<ISettingsStorage> store = KrnNewIntf<ISettingsStorage, TMemStorage>();
-    store->WriteInteger("SqlServerDac", "Port", TdsPort());
-    frame->LoadFromStorage(*store);
+    frame->LoadFromStorage(*KrnNewIntf<ISettingsStorage, TMemStorage>());
     frame->ServerEdit->setText("127.0.0.1");
+    frame->PortEdit->setValue(TdsPort());
     frame->DatabaseEdit->setText(QString::fromStdString(database));
     frame->UseIntegratedSecurityCk->setChecked(false);
     frame->UserNameEdit->setText(kUser);
@@ -102,6 +104,36 @@ TEST_F(WindowSqlServerFrameOnServer, FailuresGoToTheErrorBox) {
   EXPECT_EQ(Test(*frame, TMsgDlgType::mtInformation)
                 .rfind("The database connection tested successfully. There are 0 patients", 0),
             0u);
+}
+
+TEST_F(WindowSqlServerFrameOnServer, FailedTestsSayWhatToCheck) {
+  const std::string db = NewDatabase();
+  const std::string server = "127.0.0.1," + std::to_string(TdsPort());
+  struct Case {
+    const char* what;
+    std::function<void(TSqlServerDacCfgFrame&)> edit;
+    std::string expected;  // a part of the message
+  } cases[] = {
+      {"address", [](auto& f) { f.PortEdit->setValue(1); },
+       "No SQL Server answers at 127.0.0.1,1: check the server name and the port"},
+      {"encryption", [](auto& f) { f.EncryptionCombo->setCurrentIndex(0); },
+       "The server " + server + " requires encryption, and Encryption is off"},
+      {"certificate", [](auto& f) { f.TrustServerCertificateCk->setChecked(false); },
+       "The certificate of the server " + server + " was refused"},
+      {"login", [](auto& f) { f.UserNameEdit->setText("nobody"); },
+       "The server refused the login: Login failed for user 'nobody'."},
+      {"integrated security", [](auto& f) { f.UseIntegratedSecurityCk->setChecked(true); },
+       "Windows authentication to " + server + " failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto frame = NewFrame(db);
+    ASSERT_TRUE(frame);
+    c.edit(*frame);
+    const std::string text = Test(*frame, TMsgDlgType::mtError);
+    EXPECT_EQ(text.rfind("Error connectting to SQL server DB: ", 0), 0u) << text;
+    EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+  }
 }
 
 }  // namespace
