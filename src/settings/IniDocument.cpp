@@ -53,7 +53,10 @@ std::string ValueText(std::string_view value) {
   bool quote = Trim(value).size() != value.size() ||
                (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
                 value.back() == value.front());
-  return quote ? "\"" + std::string(value) + "\"" : std::string(value);
+  if (!quote) return std::string(value);
+  std::string quoted(1, '"');
+  quoted.append(value).push_back('"');
+  return quoted;
 }
 
 bool IsBlank(std::string_view text) {
@@ -178,8 +181,10 @@ void TIniDocument::KeyLines(std::string_view section, std::vector<std::string>& 
 
 std::string TIniDocument::Encode(std::string_view utf8) {
   if (encoding_ != TEncoding::Windows1252) return std::string(utf8);
+  // The text fits when every character has a Windows-1252 byte and those bytes do not happen
+  // to read as UTF-8 (lines that are valid UTF-8 are read as such).
   std::string out;
-  if (TryUtf8ToWin1252(utf8, out)) return out;
+  if (TryUtf8ToWin1252(utf8, out) && (IsAscii(out) || !IsValidUtf8(out))) return out;
   ConvertToUtf8();
   return std::string(utf8);
 }

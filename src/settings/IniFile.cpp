@@ -94,7 +94,9 @@ long ProcessId() {
 }
 
 std::string TempPrefix(const fs::path& target) {
-  return "." + target.filename().string() + ".";
+  std::string prefix(1, '.');
+  prefix.append(target.filename().string()).push_back('.');
+  return prefix;
 }
 
 // "." + name + "." + host + "." + process + "." + counter + ".tmp"
