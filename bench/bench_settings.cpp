@@ -29,35 +29,39 @@ TIntf<ISettingsStorage> LargeConfiguration() {
   return mem;
 }
 
+TIntf<ISettingsStorage> BenchStore() {
+  return KrnNewIntf<ISettingsStorage, TIniFileStorage>(BenchFile(), false, false);
+}
+
+void CountFileBytes(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(std::filesystem::file_size(BenchFile())));
+}
+
 void BM_IniAssignInto(benchmark::State& state) {
   TIntf<ISettingsStorage> source = LargeConfiguration();
   for (auto _ : state) {
     std::filesystem::remove(BenchFile());
-    KrnNewIntf<ISettingsStorage, TIniFileStorage>(BenchFile(), false, false)->Assign(*source);
+    BenchStore()->Assign(*source);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(std::filesystem::file_size(BenchFile())));
+  CountFileBytes(state);
 }
 BENCHMARK(BM_IniAssignInto)->Unit(benchmark::kMillisecond);
 
 void BM_IniAssignFrom(benchmark::State& state) {
-  KrnNewIntf<ISettingsStorage, TIniFileStorage>(BenchFile(), false, false)
-      ->Assign(*LargeConfiguration());
+  BenchStore()->Assign(*LargeConfiguration());
   for (auto _ : state) {
     TIntf<ISettingsStorage> mem = KrnNewIntf<ISettingsStorage, TMemStorage>();
-    mem->Assign(*KrnNewIntf<ISettingsStorage, TIniFileStorage>(BenchFile(), false, false));
+    mem->Assign(*BenchStore());
     benchmark::DoNotOptimize(mem.get());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(std::filesystem::file_size(BenchFile())));
+  CountFileBytes(state);
 }
 BENCHMARK(BM_IniAssignFrom)->Unit(benchmark::kMillisecond);
 
 void BM_IniReadString(benchmark::State& state) {
-  KrnNewIntf<ISettingsStorage, TIniFileStorage>(BenchFile(), false, false)
-      ->Assign(*LargeConfiguration());
-  TIntf<ISettingsStorage> file =
-      KrnNewIntf<ISettingsStorage, TIniFileStorage>(BenchFile(), false, false);
+  BenchStore()->Assign(*LargeConfiguration());
+  TIntf<ISettingsStorage> file = BenchStore();
   for (auto _ : state) benchmark::DoNotOptimize(file->ReadString("Section39", "Key999", ""));
 }
 BENCHMARK(BM_IniReadString)->Unit(benchmark::kMillisecond);
