@@ -267,8 +267,9 @@ TEST_F(MemStorageTest, DamagedStreamsFailAndLeaveTheStoreEmpty) {
 TEST_F(MemStorageTest, DeeplyNestedSubStoresFailWithAClearError) {
   // Every level: no sections, one sub-store "S"; the innermost has neither.
   auto nested = [](int levels) {
+    const std::vector<uint8_t> level = Concat({Int32(0), Int32(1), Text(u"S")});
     std::vector<uint8_t> data;
-    for (int i = 0; i < levels; ++i) data = Concat({data, Int32(0), Int32(1), Text(u"S")});
+    for (int i = 0; i < levels; ++i) data.insert(data.end(), level.begin(), level.end());
     return Concat({data, Int32(0), Int32(0)});
   };
   TMemStorage& store = *NewStore();
