@@ -376,7 +376,7 @@ size_t TLogLineItems::SkipQuoted(size_t quote) const {
   return close + 1;
 }
 
-size_t TLogLineItems::ItemEnd(size_t start) const {
+inline size_t TLogLineItems::ItemEnd(size_t start) {
   const size_t n = line_.size();
   size_t scan = start;
   if (scan < n && IsQuote(line_[scan])) scan = SkipQuoted(scan);
@@ -384,6 +384,8 @@ size_t TLogLineItems::ItemEnd(size_t start) const {
   if (tab == std::string_view::npos) tab = n;
   // A quote right after the item's first "=" opens a run as well.
   size_t eq = FindChar(line_, '=', scan, tab);
+  equalsKnown_ = scan == start;
+  equals_ = eq == std::string_view::npos ? eq : eq - start;
   if (eq != std::string_view::npos && eq + 1 < tab && IsQuote(line_[eq + 1])) {
     size_t after = SkipQuoted(eq + 1);
     if (after != eq + 1) {
@@ -394,7 +396,7 @@ size_t TLogLineItems::ItemEnd(size_t start) const {
   return tab;
 }
 
-bool TLogLineItems::Next(std::string_view& item) {
+inline bool TLogLineItems::Next(std::string_view& item) {
   const size_t n = line_.size();
   while (pos_ < n) {
     while (pos_ < n && line_[pos_] == ' ') ++pos_;
@@ -423,7 +425,7 @@ namespace {
 TLogLineKind Classify(TLogLineItems& items, std::string_view (&head)[3]) {
   if (!items.Next(head[0])) return TLogLineKind::Skipped;
   if (StartsText(LogHeaderPrefix, head[0])) return TLogLineKind::Header;
-  if (head[0].find('=') != std::string_view::npos) return TLogLineKind::Tagged;
+  if (items.Equals(head[0]) != std::string_view::npos) return TLogLineKind::Tagged;
   return items.Next(head[1]) && items.Next(head[2]) ? TLogLineKind::Legacy : TLogLineKind::Skipped;
 }
 
@@ -549,7 +551,7 @@ void TOvLogLineReader::ReadTagged(std::string_view first, TLogLineItems& others,
   params_.clear();
   std::string_view item = first;
   do {
-    size_t eq = item.find('=');
+    const size_t eq = others.Equals(item);
     std::string_view tag = item.substr(0, eq);
     std::string_view value =
         eq == std::string_view::npos ? std::string_view() : item.substr(eq + 1);

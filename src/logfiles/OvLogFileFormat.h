@@ -63,13 +63,19 @@ class TLogLineItems {
   explicit TLogLineItems(std::string_view line) : line_(line) {}
   // The next item; false at the end of the line.
   bool Next(std::string_view& item);
+  // The position of the first "=" in the item that Next gave, or npos.
+  size_t Equals(std::string_view item) const { return equalsKnown_ ? equals_ : item.find('='); }
 
  private:
-  size_t ItemEnd(size_t start) const;
+  size_t ItemEnd(size_t start);
   size_t SkipQuoted(size_t quote) const;
 
   std::string_view line_;
   size_t pos_ = 0;
+  // The first "=" of the last item, when the item's end was found without a quoted run at its
+  // start that could hide it.
+  size_t equals_ = std::string_view::npos;
+  bool equalsKnown_ = false;
 };
 
 // All items of a line (for tests and tools; the reader takes them one at a time).
