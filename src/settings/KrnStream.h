@@ -1,11 +1,14 @@
 #pragma once
-// Byte streams for stores that write themselves out (TMemStorage).
+// Byte streams for stores that write themselves out (TMemStorage); the UTF-16 text form those
+// streams carry comes with core/KrnText.h (Utf8ToUtf16, Utf16ToUtf8).
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/KrnText.h"
 
 // Reads and writes a number of bytes at the current position.
 class TKrnStream {
