@@ -4,9 +4,12 @@
 #include <stdexcept>
 #include <string>
 
+// A NUL byte in the message (a field that held one) is shown as "<NUL>", so that readers of
+// what() see the whole text.
 class EKrnError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit EKrnError(const std::string& message);
+  explicit EKrnError(const char* message) : std::runtime_error(message) {}
 };
 
 // Texts of the run time's own errors, which several units raise.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 std::string UpperCase(std::string_view s) {
   std::string r(s);
@@ -148,6 +149,123 @@ std::string Win1252ToUtf8(std::string_view s) {
       AppendUtf8(out, kCp1252High[c - 0x80]);
     else
       AppendUtf8(out, c);
+  }
+  return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::string decoded;
+  if (!IsValidUtf8(text)) {
+    decoded = Win1252ToUtf8(text);
+    text = decoded;
+  }
+  std::u16string out;
+  out.reserve(text.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    uint32_t cp;
+    unsigned char c = *p;
+    int len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+    cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+    for (int i = 1; i < len; ++i) cp = (cp << 6) | (p[i] & 0x3Fu);
+    p += len;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (cp >> 10));
+      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t u = text[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      u = 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      u = 0xFFFD;
+    }
+    AppendUtf8(out, u);
+  }
+  return out;
+}
+
+bool TryUtf8ToWin1252(std::string_view s, std::string& out) {
+  out.clear();
+  if (IsAscii(s)) {
+    out.assign(s);
+    return true;
+  }
+  if (!IsValidUtf8(s)) return false;
+  out.reserve(s.size());
+  for (char16_t u : Utf8ToUtf16(s)) {
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+      out += static_cast<char>(u);
+      continue;
+    }
+    const uint16_t* hit = std::find(std::begin(kCp1252High), std::end(kCp1252High), u);
+    if (hit == std::end(kCp1252High)) return false;
+    out += static_cast<char>(0x80 + (hit - kCp1252High));
+  }
+  return true;
+}
+
+namespace {
+
+constexpr std::string_view kBomUtf8 = "\xEF\xBB\xBF";
+constexpr std::string_view kBomUtf16LE = "\xFF\xFE";
+constexpr std::string_view kBomUtf16BE = "\xFE\xFF";
+
+}  // namespace
+
+TTextBom DetectBom(std::string_view data) {
+  if (data.substr(0, 3) == kBomUtf8) return TTextBom::Utf8;
+  if (data.substr(0, 2) == kBomUtf16LE) return TTextBom::Utf16LE;
+  if (data.substr(0, 2) == kBomUtf16BE) return TTextBom::Utf16BE;
+  return TTextBom::None;
+}
+
+std::string_view BomBytes(TTextBom bom) {
+  switch (bom) {
+    case TTextBom::Utf8:
+      return kBomUtf8;
+    case TTextBom::Utf16LE:
+      return kBomUtf16LE;
+    case TTextBom::Utf16BE:
+      return kBomUtf16BE;
+    default:
+      return {};
+  }
+}
+
+size_t BomSize(TTextBom bom) {
+  return BomBytes(bom).size();
+}
+
+std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (size_t i = 0; i < units.size(); ++i) {
+    unsigned hi = p[2 * i + (bigEndian ? 0 : 1)], lo = p[2 * i + (bigEndian ? 1 : 0)];
+    units[i] = static_cast<char16_t>(hi << 8 | lo);
+  }
+  return Utf16ToUtf8(units);
+}
+
+std::string Utf8ToUtf16Bytes(std::string_view text, bool bigEndian) {
+  std::u16string units = Utf8ToUtf16(text);
+  std::string out(units.size() * 2, '\0');
+  for (size_t i = 0; i < units.size(); ++i) {
+    out[2 * i + (bigEndian ? 0 : 1)] = static_cast<char>(units[i] >> 8);
+    out[2 * i + (bigEndian ? 1 : 0)] = static_cast<char>(units[i] & 0xFF);
   }
   return out;
 }

@@ -32,6 +32,24 @@ bool IsValidUtf8(std::string_view s);
 // Appends one code point in UTF-8.
 void AppendUtf8(std::string& out, uint32_t codePoint);
 std::string Win1252ToUtf8(std::string_view s);
+// UTF-8 to Windows-1252; false (out unspecified) when a character has no Windows-1252 form or
+// the text is not valid UTF-8.
+bool TryUtf8ToWin1252(std::string_view s, std::string& out);
+// UTF-8 to UTF-16 code units; text that is not valid UTF-8 is taken as Windows-1252.
+std::u16string Utf8ToUtf16(std::string_view text);
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// The byte-order mark at the start of a text file, if any.
+enum class TTextBom { None, Utf8, Utf16LE, Utf16BE };
+TTextBom DetectBom(std::string_view data);
+size_t BomSize(TTextBom bom);
+// The bytes of the mark.
+std::string_view BomBytes(TTextBom bom);
+// UTF-16 bytes (without their mark; an odd last byte is dropped) to UTF-8, and back.
+std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian);
+std::string Utf8ToUtf16Bytes(std::string_view text, bool bigEndian);
+
 // A line read from a log file: kept when it is valid UTF-8, decoded from Windows-1252 otherwise.
 std::string DecodeLogText(std::string_view s);
 // The same without copying valid text: s itself, or its decoding held in scratch.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -124,6 +125,49 @@ std::string ErrorCodeText(int code) {
     default:
       return Format("Unknown code: %d.", {code});
   }
+}
+
+namespace {
+
+// The file-system error code of an errno value, or 0 when none fits.
+int FileErrorCode(int err) {
+  switch (err) {
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return 5;
+    case EBADF:
+      return 6;
+    case ENOMEM:
+      return 14;
+    case EROFS:
+      return 19;
+    case EIO:
+      return 29;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return 112;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::string FileErrorText(int err) {
+  if (int code = FileErrorCode(err)) return ErrorCodeText(code);
+  char buf[256];
+  // The GNU strerror_r may return a static text instead of filling buf.
+  const char* text = strerror_r(err, buf, sizeof buf);
+  return text && *text ? std::string(text) + "." : Format("System error %d.", {err});
 }
 
 std::string MakeFileNameSafe(std::string_view text) {

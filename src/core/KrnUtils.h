@@ -15,6 +15,9 @@ bool TryTextToFloatDot(std::string_view text, double& value);
 
 // Text of a file-system error code.
 std::string ErrorCodeText(int code);
+// Text of a system error number (errno): the file-system error code's text where there is
+// one, else the system's own words.
+std::string FileErrorText(int err);
 
 // Each of * / : < > ? \ | becomes "_".
 std::string MakeFileNameSafe(std::string_view text);

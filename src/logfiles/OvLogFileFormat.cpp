@@ -101,23 +101,25 @@ struct ParseAttempt {
 constexpr ParseAttempt kAttempts[5] = {
     {'-', "d/m/y"}, {'/', "m/d/y"}, {'-', "y/m/d"}, {'/', "d/m/y"}, {'-', "m/d/y"}};
 
-std::string SafeLine(std::string_view value) {
-  std::string r(value);
-  for (char& c : r)
-    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-  return r;
-}
-
-void AppendItem(std::string& line, std::string_view tag, std::string_view value) {
-  if (value.empty()) return;
-  if (!line.empty()) line += '\t';
-  line += tag;
-  line += '=';
+// Appends text as one line can hold it: decoded to UTF-8 (so that one field cannot turn the
+// whole line into Windows-1252 for the reader), TAB, CR and LF as blanks (they would break
+// the line or forge other items).
+void AppendOneLine(std::string& line, std::string_view text) {
+  std::string scratch;
+  text = DecodeLogTextView(text, scratch);
   size_t start = line.size();
-  line += value;
-  // A TAB, CR or LF inside a value would break the line and could forge other fields.
+  line += text;
   for (size_t i = start; i < line.size(); ++i)
     if (line[i] == '\t' || line[i] == '\r' || line[i] == '\n') line[i] = ' ';
+}
+
+void AppendItem(std::string& line, std::string_view tag, std::string_view value,
+                bool keepEmpty = false) {
+  if (value.empty() && !keepEmpty) return;
+  if (!line.empty()) line += '\t';
+  AppendOneLine(line, tag);
+  line += '=';
+  AppendOneLine(line, value);
 }
 
 void SplitParameterLines(std::string_view text, std::vector<std::string>& lines) {
@@ -182,6 +184,26 @@ Tag TagOf(std::string_view t) {
     default:
       return tNone;
   }
+}
+
+constexpr unsigned Bit(Tag t) {
+  return 1u << t;
+}
+
+// The tags that parameter lines name as the reader will see their items: after TAB, CR and
+// LF became blanks and without the blanks the reader skips at the start of an item.
+unsigned TagsNamedBy(const std::vector<std::string>& paramLines) {
+  unsigned tags = 0;
+  for (const std::string& p : paramLines) {
+    size_t eq = p.find('=');
+    if (eq == std::string::npos || eq + 1 == p.size()) continue;
+    std::string name;
+    AppendOneLine(name, std::string_view(p).substr(0, eq));
+    std::string_view shown = name;
+    while (!shown.empty() && shown.front() == ' ') shown.remove_prefix(1);
+    if (Tag t = TagOf(shown); t != tNone) tags |= Bit(t);
+  }
+  return tags;
 }
 
 }  // namespace
@@ -273,39 +295,48 @@ std::string LogHeaderLine(TDateTime created) {
 }
 
 std::string WriteMessageLine(const TDbLogMessage& m, std::vector<std::string>& paramLines) {
+  SplitParameterLines(m.Parameters, paramLines);
+  // A parameter named like a tag must not be read as that field: the field comes first, even
+  // when empty, and the reader takes the first item of a tag.
+  const unsigned named = TagsNamedBy(paramLines);
   std::string line;
   line.reserve(160);
-  AppendItem(line, "TS", FormatLogDateTime(m.TimeStamp));
-  AppendItem(line, "VS", m.Version);
-  AppendItem(line, "CN", m.ComputerName);
-  AppendItem(line, "UN", m.UserName);
-  AppendItem(line, "LN", m.LinkUser);
-  AppendItem(line, "PI", std::to_string(m.ProcID));
-  AppendItem(line, "OP", FunctionCodeName(m.FunctionID));
-  AppendItem(line, "SRC", std::to_string(m.Source));
+  auto item = [&](Tag t, std::string_view tag, std::string_view value) {
+    AppendItem(line, tag, value, (named & Bit(t)) != 0);
+  };
+  item(tTS, "TS", FormatLogDateTime(m.TimeStamp));
+  item(tVS, "VS", m.Version);
+  item(tCN, "CN", m.ComputerName);
+  item(tUN, "UN", m.UserName);
+  item(tLN, "LN", m.LinkUser);
+  item(tPI, "PI", std::to_string(m.ProcID));
+  item(tOP, "OP", FunctionCodeName(m.FunctionID));
+  item(tSRC, "SRC", std::to_string(m.Source));
+  std::string id1;
   if (!m.PatID.empty()) {
-    std::string id1 = std::to_string(m.ClinicID);
+    // Each identifier decoded on its own, as every other value.
+    id1 = std::to_string(m.ClinicID);
     id1 += ':';
-    id1 += CompactID(m.PatID);
+    id1 += DecodeLogText(CompactID(m.PatID));
     if (!m.ImgID.empty()) {
       id1 += ':';
-      id1 += CompactID(m.ImgID);
+      id1 += DecodeLogText(CompactID(m.ImgID));
     }
-    AppendItem(line, "ID1", id1);
   } else if (m.ClinicID != 0) {
     // A clinic without a patient keeps its clinic (the reader takes the number alone).
-    AppendItem(line, "ID1", std::to_string(m.ClinicID));
+    id1 = std::to_string(m.ClinicID);
   }
-  AppendItem(line, "TX", m.Text);
-  if (m.LogResult == TDbLogMessage::lrFalse) AppendItem(line, "ST", "0");
-  if (m.LogResult == TDbLogMessage::lrTrue) AppendItem(line, "ST", "1");
-  AppendItem(line, "ET", m.ErrorText);
-  SplitParameterLines(m.Parameters, paramLines);
+  item(tID1, "ID1", id1);
+  item(tTX, "TX", m.Text);
+  item(tST, "ST",
+       m.LogResult == TDbLogMessage::lrFalse  ? "0"
+       : m.LogResult == TDbLogMessage::lrTrue ? "1"
+                                              : "");
+  item(tET, "ET", m.ErrorText);
   for (const std::string& p : paramLines) {
     size_t eq = p.find('=');
     if (eq == std::string::npos) continue;  // no value part: nothing to write
-    AppendItem(line, SafeLine(std::string_view(p).substr(0, eq)),
-               std::string_view(p).substr(eq + 1));
+    AppendItem(line, std::string_view(p).substr(0, eq), std::string_view(p).substr(eq + 1));
   }
   return line;
 }
@@ -324,44 +355,86 @@ inline size_t FindChar(std::string_view line, char c, size_t pos, size_t end) {
            : std::string_view::npos;
 }
 
-// End of a quoted run opening at pos, or pos when the quote is never closed.
-inline size_t SkipQuoted(std::string_view line, size_t pos) {
-  size_t close = FindChar(line, line[pos], pos + 1, line.size());
-  return close == std::string_view::npos ? pos : close + 1;
+// Whether the item that starts at pos (after its blanks) is tagged: holds a "=".
+inline bool TaggedItemAt(std::string_view line, size_t pos) {
+  while (pos < line.size() && line[pos] == ' ') ++pos;
+  size_t tab = FindChar(line, '\t', pos, line.size());
+  return FindChar(line, '=', pos, tab == std::string_view::npos ? line.size() : tab) !=
+         std::string_view::npos;
 }
 
 }  // namespace
 
-void SplitLogLineItems(std::string_view line, std::vector<std::string_view>& items) {
-  items.clear();
-  const size_t n = line.size();
-  size_t pos = 0;
-  while (pos < n) {
-    while (pos < n && line[pos] == ' ') ++pos;
-    const size_t start = pos;
-    size_t scan = start;
-    if (scan < n && IsQuote(line[scan])) scan = SkipQuoted(line, scan);
-    size_t tab = FindChar(line, '\t', scan, n);
-    if (tab == std::string_view::npos) tab = n;
-    // A quote right after the item's first "=" opens a run as well.
-    size_t eq = FindChar(line, '=', scan, tab);
-    if (eq != std::string_view::npos && eq + 1 < tab && IsQuote(line[eq + 1])) {
-      size_t after = SkipQuoted(line, eq + 1);
-      if (after != eq + 1) {
-        tab = FindChar(line, '\t', after, n);
-        if (tab == std::string_view::npos) tab = n;
-      }
-    }
-    if (tab > start) items.push_back(line.substr(start, tab - start));
-    pos = tab + 1;
-  }
+// Just after the closing quote of the run that opens at quote; quote itself when the run is
+// never closed; or the first TAB inside the run that a tagged item follows.
+size_t TLogLineItems::SkipQuoted(size_t quote) const {
+  size_t close = FindChar(line_, line_[quote], quote + 1, line_.size());
+  if (close == std::string_view::npos) return quote;
+  for (size_t tab = FindChar(line_, '\t', quote + 1, close); tab != std::string_view::npos;
+       tab = FindChar(line_, '\t', tab + 1, close))
+    if (TaggedItemAt(line_, tab + 1)) return tab;
+  return close + 1;
 }
 
-TLogLineKind ClassifyLogLine(const std::vector<std::string_view>& items) {
-  if (items.empty()) return TLogLineKind::Skipped;
-  if (StartsText(LogHeaderPrefix, items[0])) return TLogLineKind::Header;
-  if (items[0].find('=') != std::string_view::npos) return TLogLineKind::Tagged;
-  return items.size() >= 3 ? TLogLineKind::Legacy : TLogLineKind::Skipped;
+inline size_t TLogLineItems::ItemEnd(size_t start) {
+  const size_t n = line_.size();
+  size_t scan = start;
+  if (scan < n && IsQuote(line_[scan])) scan = SkipQuoted(scan);
+  size_t tab = FindChar(line_, '\t', scan, n);
+  if (tab == std::string_view::npos) tab = n;
+  // A quote right after the item's first "=" opens a run as well.
+  size_t eq = FindChar(line_, '=', scan, tab);
+  equalsKnown_ = scan == start;
+  equals_ = eq == std::string_view::npos ? eq : eq - start;
+  if (eq != std::string_view::npos && eq + 1 < tab && IsQuote(line_[eq + 1])) {
+    size_t after = SkipQuoted(eq + 1);
+    if (after != eq + 1) {
+      tab = FindChar(line_, '\t', after, n);
+      if (tab == std::string_view::npos) tab = n;
+    }
+  }
+  return tab;
+}
+
+inline bool TLogLineItems::Next(std::string_view& item) {
+  const size_t n = line_.size();
+  while (pos_ < n) {
+    while (pos_ < n && line_[pos_] == ' ') ++pos_;
+    const size_t start = pos_;
+    const size_t end = ItemEnd(start);
+    pos_ = end + 1;
+    if (end > start) {
+      item = line_.substr(start, end - start);
+      return true;
+    }
+  }
+  return false;
+}
+
+void SplitLogLineItems(std::string_view line, std::vector<std::string_view>& items) {
+  items.clear();
+  TLogLineItems cursor(line);
+  std::string_view item;
+  while (cursor.Next(item)) items.push_back(item);
+}
+
+namespace {
+
+// Reads the items that decide the kind of a line into head: the first, and for a line that
+// is not tagged the second and third.
+TLogLineKind Classify(TLogLineItems& items, std::string_view (&head)[3]) {
+  if (!items.Next(head[0])) return TLogLineKind::Skipped;
+  if (StartsText(LogHeaderPrefix, head[0])) return TLogLineKind::Header;
+  if (items.Equals(head[0]) != std::string_view::npos) return TLogLineKind::Tagged;
+  return items.Next(head[1]) && items.Next(head[2]) ? TLogLineKind::Legacy : TLogLineKind::Skipped;
+}
+
+}  // namespace
+
+TLogLineKind ClassifyLogLine(std::string_view line) {
+  TLogLineItems items(line);
+  std::string_view head[3];
+  return Classify(items, head);
 }
 
 // ---- legacy text reader ----
@@ -445,24 +518,24 @@ TOvLogLineReader::TOvLogLineReader(const TFunctionCodeMap& codes) : codes_(codes
 
 bool TOvLogLineReader::ReadLine(std::string_view line, TDbLogMessage& message) {
   line = DecodeLogTextView(line, decoded_);
-  SplitLogLineItems(line, items_);
-  switch (ClassifyLogLine(items_)) {
+  TLogLineItems items(line);
+  std::string_view head[3];
+  switch (Classify(items, head)) {
     case TLogLineKind::Tagged:
-      ReadTagged(items_, message);
+      ReadTagged(head[0], items, message);
       return true;
     case TLogLineKind::Legacy:
-      ReadLegacy(items_, message);
+      ReadLegacy(head, message);
       return true;
     default:
       return false;
   }
 }
 
-void TOvLogLineReader::ReadTagged(const std::vector<std::string_view>& items, TDbLogMessage& m) {
+void TOvLogLineReader::ReadTagged(std::string_view first, TLogLineItems& others, TDbLogMessage& m) {
   // Text fields are assigned in place so that values repeated from the previous line keep
   // their buffers; fields that this line does not set are cleared at the end.
-  bool seenVS = false, seenCN = false, seenUN = false, seenLN = false, seenTX = false,
-       seenET = false;
+  unsigned seen = 0;
   bool seenPat = false, seenImg = false;
   m.LogID = 0;
   m.FunctionID = 0;
@@ -476,32 +549,37 @@ void TOvLogLineReader::ReadTagged(const std::vector<std::string_view>& items, TD
   m.ClientName.clear();
   m.LocationName.clear();
   params_.clear();
-  for (std::string_view item : items) {
-    size_t eq = item.find('=');
+  std::string_view item = first;
+  do {
+    const size_t eq = others.Equals(item);
     std::string_view tag = item.substr(0, eq);
     std::string_view value =
         eq == std::string_view::npos ? std::string_view() : item.substr(eq + 1);
-    switch (TagOf(tag)) {
+    Tag t = TagOf(tag);
+    // A tag's first item counts: a later one cannot override the field.
+    if (t != tNone && (seen & Bit(t))) t = tNone;
+    seen |= Bit(t);
+    switch (t) {
       case tTS:
         ParseLogDateTime(value, m.TimeStamp);
         break;
       case tVS:
-        m.Version = value, seenVS = true;
+        m.Version = value;
         break;
       case tCN:
-        m.ComputerName = value, seenCN = true;
+        m.ComputerName = value;
         break;
       case tUN:
-        m.UserName = value, seenUN = true;
+        m.UserName = value;
         break;
       case tLN:
-        m.LinkUser = value, seenLN = true;
+        m.LinkUser = value;
         break;
       case tTX:
-        m.Text = value, seenTX = true;
+        m.Text = value;
         break;
       case tET:
-        m.ErrorText = value, seenET = true;
+        m.ErrorText = value;
         break;
       case tPI: {
         uint32_t v;
@@ -547,19 +625,19 @@ void TOvLogLineReader::ReadTagged(const std::vector<std::string_view>& items, TD
         params_ += item;
         break;
     }
-  }
-  if (!seenVS) m.Version.clear();
-  if (!seenCN) m.ComputerName.clear();
-  if (!seenUN) m.UserName.clear();
-  if (!seenLN) m.LinkUser.clear();
-  if (!seenTX) m.Text.clear();
-  if (!seenET) m.ErrorText.clear();
+  } while (others.Next(item));
+  if (!(seen & Bit(tVS))) m.Version.clear();
+  if (!(seen & Bit(tCN))) m.ComputerName.clear();
+  if (!(seen & Bit(tUN))) m.UserName.clear();
+  if (!(seen & Bit(tLN))) m.LinkUser.clear();
+  if (!(seen & Bit(tTX))) m.Text.clear();
+  if (!(seen & Bit(tET))) m.ErrorText.clear();
   if (!seenPat) m.PatID.clear();
   if (!seenImg) m.ImgID.clear();
   m.Parameters = params_;
 }
 
-void TOvLogLineReader::ReadLegacy(const std::vector<std::string_view>& items, TDbLogMessage& m) {
+void TOvLogLineReader::ReadLegacy(const std::string_view (&items)[3], TDbLogMessage& m) {
   m.Clear();
   ParseLogDateTime(items[0], m.TimeStamp);
   m.Version = items[1];
@@ -631,6 +709,19 @@ std::string ExpandFileNameFormat(std::string_view pattern, const TDbLogMessage& 
   return result;
 }
 
+namespace {
+
+// Control characters (no Windows file name may hold them, and no name at all a NUL) and dots
+// at the start (a hidden file, which the folder's index does not read) become "_".
+std::string VisibleFileName(std::string name) {
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20) c = '_';
+  for (size_t i = 0; i < name.size() && name[i] == '.'; ++i) name[i] = '_';
+  return name;
+}
+
+}  // namespace
+
 std::string LogFileNameOf(std::string_view pattern, const TDbLogMessage& m,
                           std::string_view caption, TDateTime today) {
   std::string name;
@@ -640,11 +731,12 @@ std::string LogFileNameOf(std::string_view pattern, const TDbLogMessage& m,
     ErrorReport(Format("Error expanding Orvanta log filename format (%s): ", {pattern}) + e.what());
   }
   // "." and ".." name no file: they take the fallback like an empty expansion.
-  if (!name.empty() && name != "." && name != "..") return name;
+  if (!name.empty() && name != "." && name != "..") return VisibleFileName(std::move(name));
   int year, month, day;
   DecodeDate(m.TimeStamp, year, month, day);
   // Made file-name-safe too: a computer name must not lead outside the folder.
-  return MakeFileNameSafe(Format("[%s] %d-%0.2d.log", {m.ComputerName.view(), year, month}));
+  return VisibleFileName(
+      MakeFileNameSafe(Format("[%s] %d-%0.2d.log", {m.ComputerName.view(), year, month})));
 }
 
 bool TryStrToUInt32(std::string_view text, uint32_t& value) {

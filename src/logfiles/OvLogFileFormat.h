@@ -38,18 +38,49 @@ std::string FormatLogDateTime(TDateTime t);
 bool ParseLogDateTime(std::string_view text, TDateTime& t);
 
 // The line of one message, without its line break. paramLines is working storage.
+// Read back, the line gives the message's fields with these differences: TAB, CR and LF in a
+// value are blanks; a text that is not valid UTF-8 is taken as Windows-1252; LogID, PatLink,
+// ImgVNum, ClientName and LocationName are not carried; LogResult other than 1 and 2 reads
+// as 0; identifiers read in their expanded form of their compact form, and ImgID only with
+// a PatID; the TimeStamp loses its milliseconds; Parameters come back as their lines joined
+// by CR LF, without lines that have no "=" or nothing after it, and without blanks at the
+// start of a line. A parameter named like a tag (TX=...) stays a parameter: the field of
+// that name is then written even when it is empty, and the reader takes the first.
 std::string WriteMessageLine(const TDbLogMessage& message, std::vector<std::string>& paramLines);
 // The header line of a new file.
 std::string LogHeaderLine(TDateTime created);
 
 enum class TLogLineKind { Skipped, Header, Tagged, Legacy };
 
-// Splits a line (without its line break) into TAB-separated items. Blanks at the start of an
-// item are skipped; a quote opens a quoted run (in which TABs do not end the item) only as
-// the first character of the item or right after its first "=", and only when the same
-// quote occurs again later in the line. Empty items are dropped.
+// The TAB-separated items of a line (without its line break), one at a time. Blanks at the
+// start of an item are skipped and empty items dropped. A quote opens a quoted run, in which
+// TABs do not end the item, only as the first character of the item or right after its first
+// "=", and only when the same quote occurs again later in the line; the run ends early at a
+// TAB that is followed by another tagged item ("name=value"), so a value never swallows the
+// items after it.
+class TLogLineItems {
+ public:
+  explicit TLogLineItems(std::string_view line) : line_(line) {}
+  // The next item; false at the end of the line.
+  bool Next(std::string_view& item);
+  // The position of the first "=" in the item that Next gave, or npos.
+  size_t Equals(std::string_view item) const { return equalsKnown_ ? equals_ : item.find('='); }
+
+ private:
+  size_t ItemEnd(size_t start);
+  size_t SkipQuoted(size_t quote) const;
+
+  std::string_view line_;
+  size_t pos_ = 0;
+  // The first "=" of the last item, when the item's end was found without a quoted run at its
+  // start that could hide it.
+  size_t equals_ = std::string_view::npos;
+  bool equalsKnown_ = false;
+};
+
+// All items of a line (for tests and tools; the reader takes them one at a time).
 void SplitLogLineItems(std::string_view line, std::vector<std::string_view>& items);
-TLogLineKind ClassifyLogLine(const std::vector<std::string_view>& items);
+TLogLineKind ClassifyLogLine(std::string_view line);
 
 // Reads legacy texts such as "Added patient: DentistID: 12, PatientID: 4711 (x)".
 class TOvOldLogFormatParametersParser {
@@ -66,19 +97,20 @@ class TOvOldLogFormatParametersParser {
   std::string token_;
 };
 
-// Reads classified lines into a message; reuses the message's text buffers when values repeat.
+// Reads lines into a message; reuses the message's text buffers when values repeat. Tags are
+// read ignoring case; the first item of a tag counts, a later one is a parameter line.
+// Memory: the line's decoding and the parameters collected, nothing per item.
 class TOvLogLineReader {
  public:
   explicit TOvLogLineReader(const TFunctionCodeMap& codes);
   // Fills message from a line; false when the line holds no message (skipped or header).
   bool ReadLine(std::string_view line, TDbLogMessage& message);
 
-  void ReadTagged(const std::vector<std::string_view>& items, TDbLogMessage& message);
-  void ReadLegacy(const std::vector<std::string_view>& items, TDbLogMessage& message);
-
  private:
+  void ReadTagged(std::string_view first, TLogLineItems& others, TDbLogMessage& message);
+  void ReadLegacy(const std::string_view (&items)[3], TDbLogMessage& message);
+
   const TFunctionCodeMap& codes_;
-  std::vector<std::string_view> items_;
   std::string decoded_;
   std::string params_;
   std::string expanded_;
@@ -91,6 +123,8 @@ std::string ExpandFileNameFormat(std::string_view pattern, const TDbLogMessage& 
                                  std::string_view caption, TDateTime today);
 // The file name that receives a message: the expansion made file-name-safe, or, when the
 // expansion fails or is empty, "[computer] yyyy-mm.log" from the message (failures reported).
+// Control characters become "_" as well, and so do dots at the start: the name never names a
+// hidden file, which the folder's index would not read.
 std::string LogFileNameOf(std::string_view pattern, const TDbLogMessage& message,
                           std::string_view caption, TDateTime today);
 

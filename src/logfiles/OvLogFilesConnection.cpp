@@ -1,16 +1,14 @@
 #include "logfiles/OvLogFilesConnection.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
 #include "core/KrnUtils.h"
+#include "logfiles/OvLogFileAppend.h"
 #include "logfiles/OvLogFilesConnectionSettings.h"
 #include "logfiles/OvLogFilesDataSet.h"
 
@@ -19,52 +17,6 @@ namespace {
 bool IsFolder(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The file-system error codes whose texts the write error shows.
-int FileErrorCode(int err) {
-  switch (err) {
-    case ENOENT:
-      return 2;
-    case ENOTDIR:
-      return 3;
-    case EMFILE:
-    case ENFILE:
-      return 4;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return 5;
-    case EBADF:
-      return 6;
-    case ENOMEM:
-      return 14;
-    case EROFS:
-      return 19;
-    case EIO:
-      return 29;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return 112;
-    default:
-      return err;
-  }
-}
-
-// Writes all of data with one append-mode write, so concurrent writers never interleave
-// inside a line. Returns 0 or an errno value.
-int WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return 0;
 }
 
 }  // namespace
@@ -122,47 +74,10 @@ void TOvLogFilesConnection::InsertMessage(const TDbLogMessage& message) {
   if (currentFile_.empty()) return;
   std::string line = WriteMessageLine(message, paramLines_);
   line += "\r\n";
-  int err;
-  if (access(currentFile_.c_str(), F_OK) == 0) {
-    err = AppendLine(line);
-  } else {
-    err = CreateWithHeader(line);
-    if (err == EEXIST) err = AppendLine(line);
-  }
-  if (err != 0)
+  const std::string failure = AppendToLogFile(currentFile_, line);
+  if (!failure.empty())
     RaiseError("Unexpected error: unable to write to log file:\r\n" + currentFile_ + "\r\n\r\n" +
-               ErrorCodeText(FileErrorCode(err)));
-}
-
-// A new file appears whole, with its header line and the first message: it is written under
-// a temporary name and linked into place, so no other writer's line can come before the
-// header. EEXIST: another writer made the file first.
-int TOvLogFilesConnection::CreateWithHeader(const std::string& line) {
-  const std::string first = LogHeaderLine(Now()) + "\r\n" + line;
-  std::string temp = currentFile_ + ".new-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return errno;
-  fchmod(fd, 0644);
-  int err = WriteAll(fd, first);
-  if (close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && link(temp.c_str(), currentFile_.c_str()) != 0) err = errno;
-  unlink(temp.c_str());
-  if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP) return err;
-  // A file system without hard links: create exclusively and write the two lines at once.
-  fd = open(currentFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  err = WriteAll(fd, first);
-  if (close(fd) != 0 && err == 0) err = errno;
-  return err;
-}
-
-// One append-mode write, so concurrent writers never interleave inside a line.
-int TOvLogFilesConnection::AppendLine(const std::string& line) {
-  int fd = open(currentFile_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int err = WriteAll(fd, line);
-  if (close(fd) != 0 && err == 0) err = errno;
-  return err;
+               failure);
 }
 
 TIntf<IV3DbDataSet> TOvLogFilesConnection::SelectMessages(const TDbSelectFilters* filters,

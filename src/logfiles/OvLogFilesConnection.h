@@ -37,8 +37,6 @@ class TOvLogFilesConnection : public TOvDbConnection, public IV3DbLogConnection 
  private:
   void CheckActive();
   void ChooseFile(const TDbLogMessage& message);
-  int CreateWithHeader(const std::string& line);
-  int AppendLine(const std::string& line);
 
   std::vector<std::string> paramLines_;
   std::string currentFile_;

@@ -1,6 +1,5 @@
 #include "logfiles/OvLogFilesDataSet.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
 #include "core/KrnText.h"
+#include "logfiles/OvLogFileAppend.h"
 
 namespace {
 
@@ -131,9 +131,7 @@ void TOvLogFilesDataSet::MoveToUsableFile() {
 void TOvLogFilesDataSet::LoadFile(const TOvLogFileInfo& info) {
   content_.clear();
   linePos_ = 0;
-  int fd = open(info.FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    RaiseError(Format("Cannot open file \"%s\". %s", {info.FileName, std::strerror(errno)}));
+  int fd = OpenLogFileForReading(info.FileName);
   struct stat st;
   if (fstat(fd, &st) == 0 && st.st_size > 0) content_.reserve(static_cast<size_t>(st.st_size));
   char buf[1 << 16];
@@ -149,6 +147,13 @@ void TOvLogFilesDataSet::LoadFile(const TOvLogFileInfo& info) {
     content_.append(buf, static_cast<size_t>(n));
   }
   close(fd);
+  // A file re-saved by an editor may start with a byte-order mark; UTF-16 is read as text.
+  const TTextBom bom = DetectBom(content_);
+  if (bom == TTextBom::Utf16LE || bom == TTextBom::Utf16BE)
+    content_ =
+        Utf16BytesToUtf8(std::string_view(content_).substr(BomSize(bom)), bom == TTextBom::Utf16BE);
+  else
+    linePos_ = BomSize(bom);
 }
 
 bool TOvLogFilesDataSet::SearchNextMatch() {

@@ -15,6 +15,7 @@
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
 #include "core/KrnText.h"
+#include "logfiles/OvLogFileAppend.h"
 #include "logfiles/OvLogFileFormat.h"
 
 namespace {
@@ -58,24 +59,44 @@ std::string WithDelimiter(const std::string& folder) {
   return folder + "/";
 }
 
-// Character reads through an open file, in small blocks.
+// Character reads through an open file, in small blocks. A file with a byte-order mark is
+// read after it; UTF-16 files by code unit.
 class TRangeReader {
  public:
-  TRangeReader(int fd, int64_t size) : fd_(fd), size_(size) {}
-  int64_t size() const { return size_; }
+  TRangeReader(int fd, int64_t size) : fd_(fd), bytes_(size) {
+    std::string head;
+    for (int64_t i = 0; i < std::min<int64_t>(3, size); ++i) head += static_cast<char>(Byte(i));
+    const TTextBom bom = DetectBom(head);
+    unit_ = bom == TTextBom::Utf16LE || bom == TTextBom::Utf16BE ? 2 : 1;
+    bigEndian_ = bom == TTextBom::Utf16BE;
+    base_ = static_cast<int64_t>(BomSize(bom));
+  }
+  int64_t size() const { return (bytes_ - base_) / unit_; }
   int64_t pos = 0;
 
   // -1 at the end of the file; the position does not move then.
   int Get() {
-    if (pos >= size_) return -1;
+    if (pos >= size()) return -1;
     return At(pos++);
   }
   int At(int64_t p) {
-    if (p < blockStart_ || p >= blockStart_ + blockLen_) Load(p);
-    return static_cast<unsigned char>(block_[p - blockStart_]);
+    const int64_t b = base_ + p * unit_;
+    if (unit_ == 1) return Byte(b);
+    return bigEndian_ ? Byte(b) << 8 | Byte(b + 1) : Byte(b + 1) << 8 | Byte(b);
+  }
+  // Appends character c as the line's text: bytes as they are, UTF-16 units as UTF-8.
+  void Append(std::string& line, int c) const {
+    if (unit_ == 1)
+      line += static_cast<char>(c);
+    else
+      AppendUtf8(line, static_cast<uint32_t>(c));
   }
 
  private:
+  int Byte(int64_t p) {
+    if (p < blockStart_ || p >= blockStart_ + blockLen_) Load(p);
+    return static_cast<unsigned char>(block_[p - blockStart_]);
+  }
   void Load(int64_t p) {
     int64_t start = p >= kBlock / 2 ? p - kBlock / 2 : 0;
     ssize_t n = pread(fd_, block_, kBlock, start);
@@ -87,7 +108,10 @@ class TRangeReader {
 
   static constexpr int64_t kBlock = 4096;
   int fd_;
-  int64_t size_;
+  int64_t bytes_;
+  int unit_ = 1;
+  bool bigEndian_ = false;
+  int64_t base_ = 0;
   char block_[kBlock];
   int64_t blockStart_ = 0;
   int64_t blockLen_ = 0;
@@ -99,7 +123,7 @@ class TRangeReader {
 std::string ReadLineForward(TRangeReader& r) {
   std::string line;
   int c;
-  while ((c = r.Get()) >= 0 && c != '\r' && c != '\n' && c != 0) line += static_cast<char>(c);
+  while ((c = r.Get()) >= 0 && c != '\r' && c != '\n' && c != 0) r.Append(line, c);
   if (c == '\r' || c == '\n') {
     while ((c = r.Get()) == '\r' || c == '\n') {
     }
@@ -115,7 +139,7 @@ std::string ReadLastLine(TRangeReader& r) {
   int64_t end = p + 1;
   while (p >= 0 && r.At(p) != '\r' && r.At(p) != '\n') --p;
   std::string line;
-  for (int64_t i = p + 1; i < end; ++i) line += static_cast<char>(r.At(i));
+  for (int64_t i = p + 1; i < end; ++i) r.Append(line, r.At(i));
   return line;
 }
 
@@ -243,9 +267,7 @@ void TOvLogFilesIndex::Scan() {
 
 void TOvLogFilesIndex::ReadRange(TOvLogFileInfo& info) {
   info.SetRange(0, 0);
-  int fd = open(info.FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    RaiseError(Format("Cannot open file \"%s\". %s", {info.FileName, std::strerror(errno)}));
+  int fd = OpenLogFileForReading(info.FileName);
   struct Closer {
     int fd;
     ~Closer() { close(fd); }
@@ -253,8 +275,8 @@ void TOvLogFilesIndex::ReadRange(TOvLogFileInfo& info) {
   struct stat st;
   if (fstat(fd, &st) != 0)
     RaiseError(Format("Cannot open file \"%s\". %s", {info.FileName, std::strerror(errno)}));
-  if (st.st_size == 0) return;
   TRangeReader r(fd, st.st_size);
+  if (r.size() <= 0) return;
   TDateTime first = 0, last = 0;
   std::string line1 = ReadLineForward(r);
   if (StartsText(LogHeaderPrefix, line1) && r.pos < r.size())

@@ -79,8 +79,10 @@ class TDbSelectFilters {
 
   // The first filter whose class is exactly filterClass (a subclass does not count).
   TDbSelectFilter* FindFilter(const std::type_info& filterClass) const {
-    for (const auto& f : items_)
-      if (typeid(*f) == filterClass) return f.get();
+    for (const auto& f : items_) {
+      const TDbSelectFilter& filter = *f;
+      if (typeid(filter) == filterClass) return f.get();
+    }
     return nullptr;
   }
   template <class F>

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +10,9 @@
 #include <utility>
 
 #if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #define OV_POSIX_FILES 1
 #endif
@@ -19,6 +21,7 @@
 #include "core/KrnFormat.h"
 #include "core/KrnText.h"
 #include "core/KrnUtils.h"
+#include "settings/IniDocument.h"
 
 namespace fs = std::filesystem;
 
@@ -29,85 +32,9 @@ constexpr const char* kNewFileLineEnd = "\r\n";
 #else
 constexpr const char* kNewFileLineEnd = "\n";
 #endif
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-enum class TLineKind { Other, Section, Key };
-
-struct TLine {
-  std::string text;  // as in the file, without the line end
-  std::string eol;   // "\r\n", "\n", or "" for a last line without a line end
-  TLineKind kind = TLineKind::Other;
-  std::string name;   // section or key name, decoded and trimmed
-  std::string value;  // key value, decoded, trimmed and without enclosing quotes
-};
-
-// One file's lines for the length of one operation.
-struct TIniContent {
-  std::string bom;
-  std::vector<TLine> lines;
-  std::string lineEnd = kNewFileLineEnd;  // for lines this object adds
-};
-
-void Classify(TLine& line) {
-  std::string decoded = DecodeLogText(line.text);
-  std::string_view t = Trim(decoded);
-  if (t.empty() || t[0] == ';') return;
-  if (t[0] == '[') {
-    size_t close = t.rfind(']');
-    if (close != std::string_view::npos) {
-      line.kind = TLineKind::Section;
-      line.name = std::string(Trim(t.substr(1, close - 1)));
-      return;
-    }
-  }
-  size_t eq = t.find('=');
-  if (eq == std::string_view::npos) return;
-  std::string_view name = Trim(t.substr(0, eq));
-  if (name.empty()) return;
-  std::string_view value = Trim(t.substr(eq + 1));
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-      value.back() == value.front())
-    value = value.substr(1, value.size() - 2);
-  line.kind = TLineKind::Key;
-  line.name = std::string(name);
-  line.value = std::string(value);
-}
-
-TIniContent Parse(std::string_view data) {
-  TIniContent content;
-  if (data.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
-    content.bom = std::string(kUtf8Bom);
-    data.remove_prefix(kUtf8Bom.size());
-  }
-  bool lineEndSeen = false;
-  while (!data.empty()) {
-    TLine line;
-    size_t nl = data.find('\n');
-    std::string_view text = data.substr(0, nl);
-    if (nl != std::string_view::npos) {
-      bool crlf = !text.empty() && text.back() == '\r';
-      if (crlf) text.remove_suffix(1);
-      line.eol = crlf ? "\r\n" : "\n";
-      if (!lineEndSeen) content.lineEnd = line.eol;
-      lineEndSeen = true;
-      data.remove_prefix(nl + 1);
-    } else {
-      data = {};
-    }
-    line.text = std::string(text);
-    Classify(line);
-    content.lines.push_back(std::move(line));
-  }
-  return content;
-}
-
-std::string Serialize(const TIniContent& content) {
-  std::string out = content.bom;
-  for (const TLine& line : content.lines) {
-    out += line.text;
-    out += line.eol;
-  }
-  return out;
+[[noreturn]] void RaiseUnableToWrite(const std::string& fileName) {
+  RaiseError(Format(SUnableToWrite, {fileName}));
 }
 
 // The whole file, or false when it does not exist or cannot be read.
@@ -120,25 +47,146 @@ bool ReadFileData(const std::string& fileName, std::string& data) {
   return !in.bad();
 }
 
-[[noreturn]] void RaiseUnableToWrite(const std::string& fileName) {
-  RaiseError(Format(SUnableToWrite, {fileName}));
+}  // namespace
+
+// A file's content as read: its document, its bytes (to put back after a failed write in
+// place), and whether a file that exists could not be read, which no write may overwrite.
+struct TIniFile::TLoaded {
+  TIniDocument doc{kNewFileLineEnd};
+  std::string bytes;
+  bool refused = false;
+  bool changed = false;
+
+  explicit TLoaded(const std::string& fileName) {
+    std::error_code ec;
+    if (!fs::exists(fs::status(fs::path(fileName), ec))) return;
+    if (!ReadFileData(fileName, bytes)) {
+      refused = true;
+      return;
+    }
+    doc = TIniDocument::Parse(bytes, kNewFileLineEnd);
+  }
+};
+
+namespace {
+
+// ---- temporary files ----
+
+std::string HostName() {
+#ifdef OV_POSIX_FILES
+  char buf[256] = {};
+  if (gethostname(buf, sizeof buf - 1) != 0) return "host";
+  std::string host(buf);
+#else
+  std::string host = "host";
+#endif
+  for (char& c : host)
+    if (c == '.' || c == '/' || c == '\\') c = '_';
+  return host;
 }
 
-// The file's content before a write; an absent file is empty. A file that exists but
-// cannot be read or written is refused rather than overwritten.
-TIniContent LoadForWrite(const std::string& fileName) {
-  std::error_code ec;
-  fs::file_status st = fs::status(fs::path(fileName), ec);
-  if (!fs::exists(st)) return TIniContent{};
-  std::string data;
-  if (!fs::is_regular_file(st) || !ReadFileData(fileName, data)) RaiseUnableToWrite(fileName);
-  return Parse(data);
+long ProcessId() {
+#ifdef OV_POSIX_FILES
+  return static_cast<long>(getpid());
+#else
+  return 0;
+#endif
 }
 
-// Writes the content to a new file beside the target and renames it over the target, so
-// the target is either the old or the new file, never a partial one.
-void Save(const std::string& fileName, const TIniContent& content) {
+std::string TempPrefix(const fs::path& target) {
+  std::string prefix(1, '.');
+  prefix.append(target.filename().string()).push_back('.');
+  return prefix;
+}
+
+// "." + name + "." + host + "." + process + "." + counter + ".tmp"
+fs::path TempName(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
+  return target.parent_path() /
+         (TempPrefix(target) + HostName() + "." + std::to_string(ProcessId()) + "." +
+          std::to_string(counter++) + ".tmp");
+}
+
+// Whether the writer that made a temporary file is gone: a process of this host that no
+// longer runs, or any file older than an hour (no write takes that long).
+bool IsStale(const fs::path& temp, std::string_view middle) {
+  std::error_code ec;
+  auto age = fs::file_time_type::clock::now() - fs::last_write_time(temp, ec);
+  if (!ec && age > std::chrono::hours(1)) return true;
+#ifdef OV_POSIX_FILES
+  // middle is host.process.counter
+  size_t counterDot = middle.rfind('.');
+  if (counterDot == std::string_view::npos) return false;
+  size_t processDot = middle.rfind('.', counterDot - 1);
+  if (processDot == std::string_view::npos || counterDot == 0) return false;
+  if (middle.substr(0, processDot) != HostName()) return false;
+  int pid = 0;
+  if (!TryStrToInt(middle.substr(processDot + 1, counterDot - processDot - 1), pid) || pid <= 0)
+    return false;
+  return kill(pid, 0) != 0 && errno == ESRCH;
+#else
+  return false;
+#endif
+}
+
+void RemoveStaleTemporaries(const fs::path& target) {
+  const std::string prefix = TempPrefix(target);
+  std::error_code ec;
+  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".tmp") != 0)
+      continue;
+    std::string_view middle(name);
+    middle = middle.substr(prefix.size(), middle.size() - prefix.size() - 4);
+    std::error_code removeEc;
+    if (IsStale(it->path(), middle)) fs::remove(it->path(), removeEc);
+  }
+}
+
+// ---- writing ----
+
+#ifdef OV_POSIX_FILES
+bool WriteAllAt(int fd, std::string_view data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool Rewrite(int fd, std::string_view data) {
+  return WriteAllAt(fd, data) && ftruncate(fd, static_cast<off_t>(data.size())) == 0 &&
+         fsync(fd) == 0;
+}
+
+// A folder that refuses new files but holds a file that may be written: the file is
+// rewritten where it is. Not atomic: a failure puts the old text back as far as it can.
+void SaveInPlace(const std::string& fileName, const fs::path& target, std::string_view data,
+                 std::string_view old) {
+  int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) RaiseUnableToWrite(fileName);
+  bool ok = Rewrite(fd, data);
+  if (!ok) Rewrite(fd, old);
+  ok = close(fd) == 0 && ok;
+  if (!ok) RaiseUnableToWrite(fileName);
+}
+
+void SyncFolder(const fs::path& folder) {
+  int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+#endif
+
+// Writes the data to a new file beside the target and renames it over the target, so the
+// target is either the old or the new file, never a partial one.
+void Save(const std::string& fileName, std::string_view data, std::string_view old) {
   fs::path target(fileName);
   std::error_code ec;
   if (fs::is_symlink(target, ec)) {
@@ -147,25 +195,31 @@ void Save(const std::string& fileName, const TIniContent& content) {
   }
   // Renaming would replace a read-only file; refuse it as writing in place would.
   fs::file_status st = fs::status(target, ec);
+  const bool exists = fs::exists(st);
 #ifdef OV_POSIX_FILES
-  if (fs::exists(st) && access(target.c_str(), W_OK) != 0) RaiseUnableToWrite(fileName);
+  if (exists && access(target.c_str(), W_OK) != 0) RaiseUnableToWrite(fileName);
 #else
-  if (fs::exists(st) && (st.permissions() & fs::perms::owner_write) == fs::perms::none)
+  if (exists && (st.permissions() & fs::perms::owner_write) == fs::perms::none)
     RaiseUnableToWrite(fileName);
 #endif
-  fs::path folder = target.parent_path();
-  std::string data = Serialize(content);
+  RemoveStaleTemporaries(target);
 
   fs::path temp;
   std::FILE* f = nullptr;
+  int err = 0;
   for (int attempt = 0; attempt < 100 && f == nullptr; ++attempt) {
-    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    temp = folder / ("." + target.filename().string() + "." + std::to_string(stamp % 1000000) +
-                     "-" + std::to_string(counter++) + ".tmp");
+    temp = TempName(target);
     errno = 0;
     f = std::fopen(temp.string().c_str(), "wbx");
-    if (f == nullptr && errno != EEXIST) break;
+    err = errno;
+    if (f == nullptr && err != EEXIST) break;
   }
+#ifdef OV_POSIX_FILES
+  if (f == nullptr && exists && (err == EACCES || err == EPERM))
+    return SaveInPlace(fileName, target, data, old);
+#else
+  (void)old;
+#endif
   if (f == nullptr) RaiseUnableToWrite(fileName);
 
   bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
@@ -175,7 +229,7 @@ void Save(const std::string& fileName, const TIniContent& content) {
 #endif
   ok = std::fclose(f) == 0 && ok;
   if (ok) {
-    if (fs::exists(st)) fs::permissions(temp, st.permissions(), ec);
+    if (exists) fs::permissions(temp, st.permissions(), ec);
     fs::rename(temp, target, ec);
     ok = !ec;
   }
@@ -183,117 +237,76 @@ void Save(const std::string& fileName, const TIniContent& content) {
     fs::remove(temp, ec);
     RaiseUnableToWrite(fileName);
   }
+#ifdef OV_POSIX_FILES
+  SyncFolder(target.parent_path());
+#endif
 }
 
-// Index of the first header of the section, or -1.
-// Names are compared as reading sees them: without blanks at either end.
-int FindSection(const TIniContent& content, std::string_view section, int from = 0) {
-  section = Trim(section);
-  for (int i = from; i < static_cast<int>(content.lines.size()); ++i) {
-    const TLine& line = content.lines[i];
-    if (line.kind == TLineKind::Section && SameText(line.name, section)) return i;
-  }
-  return -1;
-}
-
-// One past the last line of the section whose header is at index header.
-int SectionEnd(const TIniContent& content, int header) {
-  int i = header + 1;
-  while (i < static_cast<int>(content.lines.size()) && content.lines[i].kind != TLineKind::Section)
-    ++i;
-  return i;
-}
-
-int FindKey(const TIniContent& content, int header, std::string_view key) {
-  if (header < 0) return -1;
-  key = Trim(key);
-  int end = SectionEnd(content, header);
-  for (int i = header + 1; i < end; ++i) {
-    const TLine& line = content.lines[i];
-    if (line.kind == TLineKind::Key && SameText(line.name, key)) return i;
-  }
-  return -1;
-}
-
-TIniContent Load(const std::string& fileName) {
-  std::string data;
-  if (!ReadFileData(fileName, data)) return TIniContent{};
-  return Parse(data);
-}
-
-// A line break inside a name or value would split its line; the text ends before it.
-std::string SingleLine(std::string_view s) {
-  return std::string(s.substr(0, s.find_first_of("\r\n")));
-}
-
-// Quotes a value that reading would otherwise change: blanks at either end, or a pair of
-// enclosing quotes of its own.
-std::string ValueText(std::string_view value) {
-  bool quote = Trim(value).size() != value.size() ||
-               (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-                value.back() == value.front());
-  return quote ? "\"" + std::string(value) + "\"" : std::string(value);
-}
-
-TLine NewLine(std::string text, const TIniContent& content) {
-  TLine line;
-  line.text = std::move(text);
-  line.eol = content.lineEnd;
-  return line;
-}
-
-// Inserts a line at index, giving a last line without a line end one first.
-void InsertLine(TIniContent& content, int index, TLine line) {
-  if (index > 0 && content.lines[index - 1].eol.empty())
-    content.lines[index - 1].eol = content.lineEnd;
-  content.lines.insert(content.lines.begin() + index, std::move(line));
-}
-
-bool IsBlank(const TLine& line) {
-  return Trim(line.text).empty();
+bool FolderExists(const std::string& fileName) {
+  fs::path folder = fs::path(fileName).parent_path();
+  std::error_code ec;
+  return folder.empty() || fs::is_directory(folder, ec);
 }
 
 }  // namespace
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
+TIniFile::~TIniFile() = default;
+
+const TIniDocument& TIniFile::Reading(std::unique_ptr<TLoaded>& scratch) const {
+  if (updates_ > 0) {
+    if (!pending_) pending_ = std::make_unique<TLoaded>(fileName_);
+    return pending_->doc;
+  }
+  scratch = std::make_unique<TLoaded>(fileName_);
+  return scratch->doc;
+}
+
+template <class Change>
+void TIniFile::Changing(Change change) {
+  std::unique_ptr<TLoaded> now;
+  TLoaded* loaded;
+  if (updates_ > 0) {
+    if (!pending_) pending_ = std::make_unique<TLoaded>(fileName_);
+    loaded = pending_.get();
+  } else {
+    now = std::make_unique<TLoaded>(fileName_);
+    loaded = now.get();
+  }
+  // A file that exists but cannot be read is refused rather than overwritten.
+  if (loaded->refused) RaiseUnableToWrite(fileName_);
+  if (!change(loaded->doc)) return;
+  loaded->changed = true;
+  if (updates_ == 0) Save(fileName_, loaded->doc.Serialize(), loaded->bytes);
+}
+
+void TIniFile::BeginUpdate() {
+  ++updates_;
+}
+
+void TIniFile::EndUpdate() {
+  if (updates_ == 0 || --updates_ > 0) return;
+  std::unique_ptr<TLoaded> done = std::move(pending_);
+  if (done && done->changed) Save(fileName_, done->doc.Serialize(), done->bytes);
+}
+
+void TIniFile::CancelUpdate() {
+  if (updates_ == 0 || --updates_ > 0) return;
+  pending_.reset();
+}
+
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& def) const {
-  TIniContent content = Load(fileName_);
-  int k = FindKey(content, FindSection(content, section), key);
-  return k < 0 ? def : content.lines[k].value;
+  std::unique_ptr<TLoaded> scratch;
+  std::string value;
+  return Reading(scratch).Find(section, key, value) ? value : def;
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
   if (key.empty()) return;
-  TIniContent content = LoadForWrite(fileName_);
-  std::string sectionName(Trim(SingleLine(section)));
-  std::string keyName(Trim(SingleLine(key)));
-  std::string valueText = ValueText(SingleLine(value));
-  int header = FindSection(content, sectionName);
-  if (header >= 0) {
-    int k = FindKey(content, header, keyName);
-    if (k >= 0) {
-      std::string text = content.lines[k].name + "=" + valueText;
-      if (text == content.lines[k].text) return;
-      content.lines[k].text = std::move(text);
-    } else {
-      // After the section's last key, so comments and blank lines before the next
-      // section stay where they are.
-      int end = SectionEnd(content, header);
-      int last = header;
-      for (int i = header + 1; i < end; ++i)
-        if (content.lines[i].kind == TLineKind::Key) last = i;
-      InsertLine(content, last + 1, NewLine(keyName + "=" + valueText, content));
-    }
-  } else {
-    int n = static_cast<int>(content.lines.size());
-    if (n > 0 && !IsBlank(content.lines[n - 1])) InsertLine(content, n++, NewLine("", content));
-    InsertLine(content, n, NewLine("[" + sectionName + "]", content));
-    InsertLine(content, n + 1, NewLine(keyName + "=" + valueText, content));
-  }
-  Save(fileName_, content);
+  Changing([&](TIniDocument& doc) { return doc.Write(section, key, value); });
 }
 
 int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
@@ -315,84 +328,36 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 }
 
 void TIniFile::ReadSection(const std::string& section, std::vector<std::string>& list) const {
-  list.clear();
-  TIniContent content = Load(fileName_);
-  int header = FindSection(content, section);
-  if (header < 0) return;
-  int end = SectionEnd(content, header);
-  for (int i = header + 1; i < end; ++i) {
-    const TLine& line = content.lines[i];
-    if (line.kind == TLineKind::Key && FindKey(content, header, line.name) == i)
-      list.push_back(line.name);
-  }
+  std::unique_ptr<TLoaded> scratch;
+  Reading(scratch).KeyNames(section, list);
 }
 
 void TIniFile::ReadSections(std::vector<std::string>& list) const {
-  list.clear();
-  TIniContent content = Load(fileName_);
-  for (int i = 0; i < static_cast<int>(content.lines.size()); ++i) {
-    const TLine& line = content.lines[i];
-    if (line.kind == TLineKind::Section && FindSection(content, line.name) == i)
-      list.push_back(line.name);
-  }
+  std::unique_ptr<TLoaded> scratch;
+  Reading(scratch).SectionNames(list);
 }
 
 void TIniFile::ReadSectionValues(const std::string& section, std::vector<std::string>& list) const {
-  list.clear();
-  TIniContent content = Load(fileName_);
-  int header = FindSection(content, section);
-  if (header < 0) return;
-  int end = SectionEnd(content, header);
-  for (int i = header + 1; i < end; ++i) {
-    const TLine& line = content.lines[i];
-    if (line.kind == TLineKind::Key && FindKey(content, header, line.name) == i)
-      list.push_back(line.name + "=" + line.value);
-  }
+  std::unique_ptr<TLoaded> scratch;
+  Reading(scratch).KeyLines(section, list);
 }
 
 void TIniFile::EraseSection(const std::string& section) {
-  std::error_code ec;
-  if (!fs::exists(fs::path(fileName_), ec)) return;
-  TIniContent content = LoadForWrite(fileName_);
-  bool changed = false;
-  for (int header = FindSection(content, section); header >= 0;
-       header = FindSection(content, section, header)) {
-    // The header up to the last key line, and the blank lines after it; a comment before
-    // the next section belongs to that section.
-    int end = SectionEnd(content, header);
-    int last = header;
-    for (int i = header + 1; i < end; ++i)
-      if (content.lines[i].kind == TLineKind::Key) last = i;
-    int stop = last + 1;
-    while (stop < end && IsBlank(content.lines[stop])) ++stop;
-    int start = header;
-    if (stop == static_cast<int>(content.lines.size()))
-      while (start > 0 && IsBlank(content.lines[start - 1])) --start;
-    content.lines.erase(content.lines.begin() + start, content.lines.begin() + stop);
-    header = start;
-    changed = true;
-  }
-  if (changed) Save(fileName_, content);
+  // Even with nothing to erase, a file whose folder is missing fails like every write.
+  if (!FolderExists(fileName_)) RaiseUnableToWrite(fileName_);
+  Changing([&](TIniDocument& doc) { return doc.EraseSection(section); });
 }
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
-  std::error_code ec;
-  if (!fs::exists(fs::path(fileName_), ec)) return;
   try {
-    TIniContent content = LoadForWrite(fileName_);
-    int header = FindSection(content, section);
-    bool changed = false;
-    for (int k = FindKey(content, header, key); k >= 0; k = FindKey(content, header, key)) {
-      content.lines.erase(content.lines.begin() + k);
-      changed = true;
-    }
-    if (changed) Save(fileName_, content);
+    Changing([&](TIniDocument& doc) { return doc.DeleteKey(section, key); });
   } catch (const EKrnError&) {
     // A key that cannot be deleted is left as it is.
   }
 }
 
 bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
-  TIniContent content = Load(fileName_);
-  return FindKey(content, FindSection(content, section), key) >= 0;
+  std::unique_ptr<TLoaded> scratch;
+  std::string value;
+  return Reading(scratch).Find(section, key, value);
 }

@@ -2,29 +2,39 @@
 // Access to one INI file as the Windows private-profile functions give it: section header
 // lines "[name]", key lines "key=value", names compared without regard to ASCII case.
 //
-// The object keeps nothing of the file: every call reads the file afresh, and every write
-// replaces it at once, so two objects on one file see each other's writes. A write keeps
-// every other line, their order and their line ends; it goes to a temporary file in the same
-// folder that then replaces the original, so a crash never leaves a half-written file.
-// Reading never creates anything.
+// The object keeps nothing of the file between calls: every call reads the file afresh, and
+// every write replaces it at once, so two objects on one file see each other's writes.
+// Reading never creates anything. The reading rules and encodings are TIniDocument's: lines
+// end at CR LF, LF or a lone CR; UTF-16 files (with their byte-order mark) are read and
+// written back as UTF-16, and a Windows-1252 file stays Windows-1252 while the texts fit.
 //
-// Reading: blanks around names and around the value are ignored, a value enclosed in a pair
-// of double or single quotes is read without them, lines beginning with ";" are comments,
-// other lines without "=" are ignored, and a line that is not valid UTF-8 is decoded as
-// Windows-1252. Where a section or a key occurs twice, the first one counts.
+// Repeated names: where a section or a key occurs twice, the first one counts for reading
+// and writing; EraseSection removes every section of the name, DeleteKey the key from every
+// one of them.
+//
+// Writing keeps every other line, their order and their line ends. The new text goes to a
+// temporary file beside the target ("." + name + "." + host + "." + process + ...tmp) that
+// then replaces it, so a crash never leaves a half-written file; temporary files that
+// killed writers left behind are removed by the next write. A folder in which no file can
+// be made, holding a file that may be written, gets its file rewritten in place (a failure
+// then puts the old text back). Between BeginUpdate and EndUpdate the file is read once and
+// written once: a whole Assign is one replacement.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 inline constexpr const char* SUnableToWrite = "Unable to write to %s";
+
+class TIniDocument;
 
 class TIniFile {
  public:
   explicit TIniFile(std::string fileName);
   TIniFile(const TIniFile&) = delete;
   TIniFile& operator=(const TIniFile&) = delete;
-  virtual ~TIniFile() = default;
+  virtual ~TIniFile();
 
   const std::string& FileName() const { return fileName_; }
 
@@ -46,12 +56,30 @@ class TIniFile {
   void ReadSections(std::vector<std::string>& list) const;
   // "key=value" lines, the value as ReadString gives it.
   void ReadSectionValues(const std::string& section, std::vector<std::string>& list) const;
-  // Removes the section's header and lines; raises "Unable to write to %s" on failure.
+  // Removes the sections' headers and lines; raises "Unable to write to %s" on failure, also
+  // when the file's folder does not exist.
   void EraseSection(const std::string& section);
-  // Removes the key's line; a failing write is ignored.
+  // Removes the key's lines; a failing write is ignored.
   void DeleteKey(const std::string& section, const std::string& key);
   bool ValueExists(const std::string& section, const std::string& key) const;
 
+  // Brackets a series of calls: the file is read once, and EndUpdate writes what changed in
+  // one replacement (raising "Unable to write to %s" when it cannot); CancelUpdate drops the
+  // changes. Brackets nest; the outermost one counts.
+  void BeginUpdate();
+  void EndUpdate();
+  void CancelUpdate();
+
  private:
+  struct TLoaded;
+  // The file's content for reading: the bracket's copy, or read now into scratch.
+  const TIniDocument& Reading(std::unique_ptr<TLoaded>& scratch) const;
+  // Applies change to the file's content and writes the file when it changed (at once, or
+  // at the end of the bracket). change returns whether it changed anything.
+  template <class Change>
+  void Changing(Change change);
+
   std::string fileName_;
+  int updates_ = 0;
+  mutable std::unique_ptr<TLoaded> pending_;  // the bracket's copy, read on first use
 };

@@ -15,8 +15,20 @@ class TBaseSettingsStorage : public TKrnInterfacedObject, public ISettingsStorag
 
   // For every section of source, in its order: erase the section here, then write each of
   // the source's lines through this store's own WriteString, so this store's rules apply.
-  // Sections that only this store holds stay untouched.
+  // Sections that only this store holds stay untouched. Both stores are bracketed by their
+  // update hooks: a store on a file reads it once and writes it once, and writes nothing when
+  // the copy fails.
   void Assign(ISettingsStorage& source) final;
+
+ protected:
+  // A series of calls that a store may gather into one read and one write; Cancel drops
+  // what the series changed. Brackets nest. Stores without a file do nothing.
+  virtual void BeginUpdate() {}
+  virtual void EndUpdate() {}
+  virtual void CancelUpdate() {}
+
+ private:
+  class TUpdate;
 };
 
 // The key (before the first "=") and the value (after it) of a "key=value" line; a line

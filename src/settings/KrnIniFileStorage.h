@@ -42,6 +42,11 @@ class TCustomIniFileStorage : public TBaseSettingsStorage {
   bool OwnsIniFile() const { return ownsIniFile_; }
   TIniFile* IniFile() const { return iniFile_; }
 
+ protected:
+  void BeginUpdate() override { iniFile_->BeginUpdate(); }
+  void EndUpdate() override { iniFile_->EndUpdate(); }
+  void CancelUpdate() override { iniFile_->CancelUpdate(); }
+
  private:
   bool ownsIniFile_;
   TIniFile* iniFile_;

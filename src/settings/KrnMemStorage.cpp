@@ -10,11 +10,30 @@
 
 namespace {
 
+std::string KeyOf(std::string_view line) {
+  return UpperCase(SplitKeyLine(line).first);
+}
+
 // Index of the key's line: the first whose part before "=" equals the key ignoring case.
-int FindLine(const TMemStorageSection& section, std::string_view key) {
-  for (size_t i = 0; i < section.Lines.size(); ++i)
-    if (SameText(SplitKeyLine(section.Lines[i]).first, key)) return static_cast<int>(i);
-  return -1;
+int FindLine(TMemStorageSection& section, std::string_view key) {
+  if (!section.Indexed) {
+    section.Index.clear();
+    for (size_t i = 0; i < section.Lines.size(); ++i)
+      section.Index.emplace(KeyOf(section.Lines[i]), i);
+    section.Indexed = true;
+  }
+  auto it = section.Index.find(UpperCase(key));
+  return it == section.Index.end() ? -1 : static_cast<int>(it->second);
+}
+
+void AddLine(TMemStorageSection& section, std::string line) {
+  if (section.Indexed) section.Index.emplace(KeyOf(line), section.Lines.size());
+  section.Lines.push_back(std::move(line));
+}
+
+void RemoveLine(TMemStorageSection& section, int i) {
+  section.Lines.erase(section.Lines.begin() + i);
+  section.Indexed = false;
 }
 
 template <class T>
@@ -108,11 +127,11 @@ void TMemStorage::WriteString(const std::string& section, const std::string& key
   }
   int i = FindLine(*s, key);
   if (value.empty()) {
-    if (i >= 0) s->Lines.erase(s->Lines.begin() + i);
+    if (i >= 0) RemoveLine(*s, i);
   } else if (i >= 0) {
     s->Lines[i] = key + "=" + value;
   } else {
-    s->Lines.push_back(key + "=" + value);
+    AddLine(*s, key + "=" + value);
   }
 }
 
@@ -194,7 +213,7 @@ void TMemStorage::DeleteKey(const std::string& section, const std::string& key) 
   TMemStorageSection* s = FindSection(section);
   if (!s) return;
   int i = FindLine(*s, key);
-  if (i >= 0) s->Lines.erase(s->Lines.begin() + i);
+  if (i >= 0) RemoveLine(*s, i);
 }
 
 void TMemStorage::Clear() {
@@ -222,14 +241,16 @@ void TMemStorage::SaveToStream(TKrnStream& stream) {
 void TMemStorage::LoadFromStream(TKrnStream& stream) {
   Clear();
   try {
-    ReadStore(stream);
+    ReadStore(stream, 0);
   } catch (...) {
     Clear();
     throw;
   }
 }
 
-void TMemStorage::ReadStore(TKrnStream& stream) {
+void TMemStorage::ReadStore(TKrnStream& stream, int depth) {
+  // Every level is a call: a crafted stream must not run the stack out.
+  if (depth > kMaxSubStoreDepth) RaiseError(Format(SStreamTooDeep, {kMaxSubStoreDepth}));
   for (int32_t n = ReadCount(stream); n > 0; --n) {
     auto section = std::make_unique<TMemStorageSection>();
     section->Name = ReadText(stream);
@@ -245,6 +266,6 @@ void TMemStorage::ReadStore(TKrnStream& stream) {
     entry->Storage = TIntf<ISettingsStorage>(sub);
     subStorages_.AddObject(name, entry.get());
     entry.release();
-    sub->LoadFromStream(stream);
+    sub->ReadStore(stream, depth + 1);
   }
 }

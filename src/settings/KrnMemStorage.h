@@ -3,6 +3,7 @@
 // can write itself to a byte stream and read itself back (IStorageStreaming).
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/KrnClasses.h"
@@ -11,6 +12,9 @@
 
 inline constexpr const char* SStreamTruncated = "Settings stream ends before the store is complete";
 inline constexpr const char* SStreamNegativeCount = "Settings stream holds a negative count (%d)";
+inline constexpr const char* SStreamTooDeep =
+    "Settings stream nests sub-stores deeper than %d levels";
+inline constexpr int kMaxSubStoreDepth = 64;
 
 class IStorageStreaming : public virtual IInterface {
  public:
@@ -23,6 +27,10 @@ struct TMemStorageSection {
   std::string Name;
   // One "key=value" line per key, in the order written.
   std::vector<std::string> Lines;
+  // Upper-case key -> index of its first line, so that a key is found in constant time; built
+  // on demand and dropped when lines are removed.
+  std::unordered_map<std::string, size_t> Index;
+  bool Indexed = false;
 };
 
 struct TSubSettingsEntry {
@@ -64,13 +72,13 @@ class TMemStorage : public TBaseSettingsStorage, public IStorageStreaming {
   // Integers are 32-bit little-endian; texts a count of UTF-16 code units and the units.
   // A store is its sections (name, line count, lines) and its sub-stores (name, store).
   void SaveToStream(TKrnStream& stream) override;
-  // Replaces the content. A stream that ends early or holds a negative count raises and
-  // leaves the store empty.
+  // Replaces the content. A stream that ends early, holds a negative count or nests
+  // sub-stores deeper than kMaxSubStoreDepth levels raises and leaves the store empty.
   void LoadFromStream(TKrnStream& stream) override;
 
  private:
   TMemStorageSection* FindSection(const std::string& section) const;
-  void ReadStore(TKrnStream& stream);
+  void ReadStore(TKrnStream& stream, int depth);
 
   TObjStringList<TMemStorageSection> sections_{true};
   TObjStringList<TSubSettingsEntry> subStorages_{true};

@@ -1,12 +1,14 @@
 #pragma once
-// Byte streams for stores that write themselves out (TMemStorage), and the UTF-16 text form
-// those streams carry.
+// Byte streams for stores that write themselves out (TMemStorage); the UTF-16 text form those
+// streams carry comes with core/KrnText.h (Utf8ToUtf16, Utf16ToUtf8).
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/KrnText.h"
 
 // Reads and writes a number of bytes at the current position.
 class TKrnStream {
@@ -41,8 +43,3 @@ class TKrnMemoryStream : public TKrnStream {
   std::vector<uint8_t> data_;
   size_t position_ = 0;
 };
-
-// UTF-8 to UTF-16 code units; text that is not valid UTF-8 is taken as Windows-1252.
-std::u16string Utf8ToUtf16(std::string_view text);
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text);

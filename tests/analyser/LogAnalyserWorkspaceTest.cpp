@@ -148,6 +148,22 @@ TEST_F(Workspace, LoadKeepsMessagesThatSaySomethingAndReportsProgress) {
   EXPECT_TRUE(window.exportEnabled);
 }
 
+TEST_F(Workspace, TheKeepRulesAlternativesEachKeepAMessage) {
+  // Function 0 throughout: a text alone, an error text alone, a function alone, nothing.
+  dir.Write("logs/a.log",
+            "Log file created: 2020-02-01\r\n"
+            "TS=2020-02-01 10:00:00\tOP=Unknown 0\tTX=text only\r\n"
+            "TS=2020-02-01 10:00:01\tOP=Unknown 0\tET=error only\r\n"
+            "TS=2020-02-01 10:00:02\tOP=APPSTART\r\n"
+            "TS=2020-02-01 10:00:03\tOP=Unknown 0\tVS=6.5\r\n");
+  SelectLogFolder(dir / "logs");
+  ws->Load();
+  ASSERT_EQ(ws->Messages().size(), 3u);
+  EXPECT_EQ(ws->Messages()[0]->Text, "text only");
+  EXPECT_EQ(ws->Messages()[1]->ErrorText, "error only");
+  EXPECT_EQ(ws->Messages()[2]->FunctionID, 20);
+}
+
 TEST_F(Workspace, CancelIsSeenAtTheNextHundredthRecord) {
   WriteMessages("a.log", 1000, 0);
   SelectLogFolder(dir / "logs");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -577,9 +578,15 @@ TEST(DateUtils, UnixTimesFollowTheTimeZone) {
 }
 
 TEST(DateUtils, NowIsTheLocalClock) {
-  TDateTime before = UnixToLocalDateTime(std::time(nullptr));
+  // Both bounds from the clock that Now reads: time() is a coarser clock that can lag it by
+  // a millisecond after a second boundary.
+  using std::chrono::system_clock;
+  auto seconds = [](system_clock::time_point t) {
+    return system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(t));
+  };
+  TDateTime before = UnixToLocalDateTime(seconds(system_clock::now()));
   TDateTime now = Now();
-  TDateTime after = UnixToLocalDateTime(std::time(nullptr)) + 1.0 / 86400;
+  TDateTime after = UnixToLocalDateTime(seconds(system_clock::now())) + 1.0 / 86400;
   EXPECT_GE(now, before);
   EXPECT_LE(now, after);
   TDateTime today = Date();

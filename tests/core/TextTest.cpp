@@ -42,3 +42,34 @@ TEST(Text, UnicodeCaseInsensitiveSearch) {
   EXPECT_FALSE(ContainsFolded("Smyth", FoldCase("smith")));
   EXPECT_FALSE(ContainsFolded("ab", FoldCase("abc")));
 }
+
+TEST(Text, Windows1252EncodingWhereTheTextFits) {
+  std::string out;
+  EXPECT_TRUE(TryUtf8ToWin1252("Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xC5\xB8 plain", out));
+  EXPECT_EQ(out, "Gr\xFC\xDF \x80 \x9F plain");
+  EXPECT_EQ(Win1252ToUtf8(out), "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xC5\xB8 plain");
+  EXPECT_FALSE(TryUtf8ToWin1252("\xE6\x97\xA5", out));  // no such character
+  EXPECT_FALSE(TryUtf8ToWin1252("Zo\xEB", out));        // not UTF-8
+}
+
+TEST(Text, Utf16AndByteOrderMarks) {
+  const std::string text = "A\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80";  // 1, 2, 3 and 4 bytes
+  EXPECT_EQ(Utf8ToUtf16Bytes(text, false), std::string("A\0\xE9\0\xE5\x65=\xD8\0\xDE", 10));
+  EXPECT_EQ(Utf8ToUtf16Bytes(text, true), std::string("\0A\0\xE9\x65\xE5\xD8=\xDE\0", 10));
+  for (bool big : {false, true})
+    EXPECT_EQ(Utf16BytesToUtf8(Utf8ToUtf16Bytes(text, big), big), text);
+  // An unpaired surrogate becomes U+FFFD; an odd last byte is dropped.
+  EXPECT_EQ(Utf16BytesToUtf8(std::string("\x00\xD8x", 3), false), "\xEF\xBF\xBD");
+  struct Case {
+    std::string data;
+    TTextBom bom;
+  } cases[] = {{"\xEF\xBB\xBFx", TTextBom::Utf8},
+               {"\xFF\xFEx", TTextBom::Utf16LE},
+               {"\xFE\xFFx", TTextBom::Utf16BE},
+               {"\xEF\xBB", TTextBom::None},
+               {"", TTextBom::None}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(DetectBom(c.data), c.bom) << c.data;
+    EXPECT_EQ(BomBytes(c.bom), c.data.substr(0, BomSize(c.bom)));
+  }
+}

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
 #include <vector>
 
 #include "core/KrnApp.h"
+#include "core/KrnError.h"
 
 namespace {
 class UtilsTest : public ::testing::Test {
@@ -41,6 +43,17 @@ TEST_F(UtilsTest, ErrorCodeTexts) {
   EXPECT_EQ(ErrorCodeText(14), "Not enough memory.");
   EXPECT_EQ(ErrorCodeText(112), "Error writing file. Disk is probably full");
   EXPECT_EQ(ErrorCodeText(42), "Unknown code: 42.");
+  // System error numbers: the file-system texts where they exist, else the system's words.
+  EXPECT_EQ(FileErrorText(ENOSPC), "Error writing file. Disk is probably full");
+  EXPECT_EQ(FileErrorText(EACCES), "File access denied.");
+  EXPECT_EQ(FileErrorText(ELOOP), "Too many levels of symbolic links.");
+  EXPECT_EQ(FileErrorText(ENAMETOOLONG), "File name too long.");
+}
+
+TEST_F(UtilsTest, AnErrorMessageWithANulByteIsShownWhole) {
+  EXPECT_STREQ(EKrnError(std::string("Variable \"A\0B\" not found", 24)).what(),
+               "Variable \"A<NUL>B\" not found");
+  EXPECT_STREQ(EKrnError("plain").what(), "plain");
 }
 
 TEST_F(UtilsTest, FileNameSafeAndNetworkPaths) {

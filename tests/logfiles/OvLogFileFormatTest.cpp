@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <random>
 #include <vector>
 
 #include "core/KrnApp.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
+#include "support/LogLineRoundTrip.h"
+#include "support/RunInChild.h"
 
 namespace {
 
@@ -138,14 +144,124 @@ TEST_F(LogFileFormat, WrittenMessagesReadBackUnchanged) {
   }
 }
 
+TEST_F(LogFileFormat, WhatAUserTypesCannotHideOrForgeAuditFields) {
+  TDbLogMessage m;
+  m.TimeStamp = At(2021, 5, 6, 7, 8, 9);
+  m.UserName = "'t Hart";  // an apostrophe opens a quoted run...
+  m.FunctionID = 6;
+  m.ClinicID = 3;
+  m.PatID = ExpandPatientID("4711");
+  m.Text = "Deleted patient 't Hart's file";  // ...and this one would close it
+  m.Parameters = "tx=forged\r\nOP=ADDPAT\r\n TS=2001-01-01\r\nid1=9:1\r\nReason=it's";
+  TDbLogMessage back = Read(Write(m));
+  EXPECT_EQ(back.UserName, "'t Hart");
+  EXPECT_EQ(back.FunctionID, 6);
+  EXPECT_EQ(back.ClinicID, 3);
+  EXPECT_EQ(back.PatID, ExpandPatientID("4711"));
+  EXPECT_EQ(back.Text, "Deleted patient 't Hart's file");
+  EXPECT_EQ(back.TimeStamp, At(2021, 5, 6, 7, 8, 9));
+  EXPECT_EQ(back.Parameters, "tx=forged\r\nOP=ADDPAT\r\nTS=2001-01-01\r\nid1=9:1\r\nReason=it's");
+
+  // A parameter named like a field the message leaves empty: the field is written empty.
+  TDbLogMessage bare;
+  bare.Parameters = "Tx=forged\r\nst=1\r\nts=2001-01-01";
+  std::string line = Write(bare);
+  EXPECT_EQ(line, "TS=\tPI=0\tOP=Unknown 0\tSRC=0\tTX=\tST=\tTx=forged\tst=1\tts=2001-01-01");
+  back = Read(line);
+  EXPECT_TRUE(back.Text.empty());
+  EXPECT_EQ(back.LogResult, 0);
+  EXPECT_EQ(back.TimeStamp, 0);
+  EXPECT_EQ(back.Parameters, "Tx=forged\r\nst=1\r\nts=2001-01-01");
+}
+
+TEST_F(LogFileFormat, OneFieldInWindows1252DoesNotChangeTheOthers) {
+  TDbLogMessage m;
+  m.UserName = "M\xC3\xBCller";  // UTF-8
+  m.Text = "Gr\xFC\xDF";         // Windows-1252 bytes
+  TDbLogMessage back = Read(Write(m));
+  EXPECT_EQ(back.UserName, "M\xC3\xBCller");
+  EXPECT_EQ(back.Text, "Gr\xC3\xBC\xC3\x9F");
+}
+
+TEST_F(LogFileFormat, RandomMessagesReadBackAsDocumented) {
+  std::mt19937 random(13);
+  TOvLogLineReader reader(codes);
+  std::vector<uint8_t> bytes(512);
+  int failures = 0;
+  for (int i = 0; i < 20000 && failures < 5; ++i) {
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    TByteSource source(bytes.data(), bytes.size());
+    std::string failure = RoundTripFailure(MessageFromBytes(source), reader);
+    if (!failure.empty()) {
+      ++failures;
+      ADD_FAILURE() << failure;
+    }
+  }
+}
+
+TEST_F(LogFileFormat, ExistingLinesReadAsBeforeUnlessAValueWouldSwallowTags) {
+  struct Case {
+    const char* line;
+    const char* user;
+    const char* text;
+    const char* parameters;
+  } cases[] = {
+      // An unclosed quote opening a value: the items after it are still read.
+      {"UN='t Hart\tTX=x", "'t Hart", "x", ""},
+      // A run closed within its item, or spanning TABs that no tagged item follows.
+      {"UN='a\tb'\tTX=x", "'a\tb'", "x", ""},
+      {"UN=\"Smith, J\"\tTX=x", "\"Smith, J\"", "x", ""},
+      // A run that would swallow tagged items ends before them.
+      {"UN='t Hart\tOP=DELPAT\tTX=it's gone", "'t Hart", "it's gone", ""},
+      {"UN=\"a\tb\tp=1\"\tTX=x", "\"a\tb", "x", "p=1\""},
+  };
+  for (const auto& c : cases) {
+    TDbLogMessage m = Read(c.line);
+    EXPECT_EQ(m.UserName, c.user) << c.line;
+    EXPECT_EQ(m.Text, c.text) << c.line;
+    EXPECT_EQ(m.Parameters, c.parameters) << c.line;
+  }
+  EXPECT_EQ(Read("UN='t Hart\tOP=DELPAT\tTX=it's gone").FunctionID, 6);
+}
+
+TEST_F(LogFileFormat, ALineOfManyShortItemsTakesASmallMultipleOfItsLength) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves address space beyond any limit";
+#else
+  // 16 MB of two-byte items: with no memory per item the reader stays within a few times the
+  // line's length (the parameters it collects are one and a half times the line).
+  const size_t n = (8 << 20) - 2;
+  std::string items = "x=1";
+  items.reserve(3 + 2 * n);
+  for (size_t i = 0; i < n; ++i) items += "\ta";
+  ChildResult r = RunInChild([&] {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    long vmKb = 0;
+    while (status >> word)
+      if (word == "VmSize:") status >> vmKb;
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max =
+        static_cast<rlim_t>(vmKb) * 1024 + static_cast<rlim_t>(items.size()) * 6;
+    setrlimit(RLIMIT_AS, &limit);
+    TDbLogMessage m;
+    TOvLogLineReader reader(codes);
+    reader.ReadLine(items, m);
+    return std::to_string(m.Parameters.size());
+  });
+  EXPECT_EQ(r.report, std::to_string(3 + 3 * n)) << r.status;  // "x=1", then CR LF "a" each
+#endif
+}
+
 TEST_F(LogFileFormat, ReadsTagsIgnoringCaseAndCollectsUnknownTagsAsParameters) {
+  // The first item of a tag counts; a later one cannot override it and is a parameter.
   TDbLogMessage m =
       Read("ts=2020-03-01\tcn=A\tCN=B\tx=1\top=appstart\tTx=hello\ty=2\tpi=abc\tsrc=$10");
   EXPECT_EQ(m.TimeStamp, At(2020, 3, 1));
-  EXPECT_EQ(m.ComputerName, "B");
+  EXPECT_EQ(m.ComputerName, "A");
   EXPECT_EQ(m.FunctionID, 20);
   EXPECT_EQ(m.Text, "hello");
-  EXPECT_EQ(m.Parameters, "x=1\r\ny=2");
+  EXPECT_EQ(m.Parameters, "CN=B\r\nx=1\r\ny=2");
   EXPECT_EQ(m.ProcID, 0u);
   EXPECT_EQ(m.Source, 16);
 }
@@ -206,11 +322,7 @@ TEST_F(LogFileFormat, ClassifiesLines) {
                {"TS=2020-01-01\tOP=APPSTART", TLogLineKind::Tagged},
                {"2020-01-01\t7.1\tOrvanta exiting...", TLogLineKind::Legacy},
                {"2020-01-01\t7.1", TLogLineKind::Skipped}};
-  std::vector<std::string_view> items;
-  for (const auto& c : cases) {
-    SplitLogLineItems(c.line, items);
-    EXPECT_EQ(ClassifyLogLine(items), c.kind) << c.line;
-  }
+  for (const auto& c : cases) EXPECT_EQ(ClassifyLogLine(c.line), c.kind) << c.line;
 }
 
 TEST_F(LogFileFormat, LegacyLines) {
@@ -319,4 +431,10 @@ TEST_F(LogFileFormat, FileNameOfAMessageAndItsFallback) {
   m.ComputerName = "../../etc/x";
   EXPECT_EQ(LogFileNameOf("a]", m, "", today), "[.._.._etc_x] 2019-11.log");
   EXPECT_EQ(LogFileNameOf("[%USERNAME%]", m, "", today), "[.._.._etc_x] 2019-11.log");
+  // Never a hidden file (the index does not read those), never a control character.
+  m.ComputerName = ".ws08";
+  EXPECT_EQ(LogFileNameOf("%COMPUTERNAME%.log", m, "", today), "_ws08.log");
+  m.ComputerName = std::string("..W\0S\x1B", 6);
+  EXPECT_EQ(LogFileNameOf("%COMPUTERNAME%.log", m, "", today), "__W_S_.log");
+  EXPECT_EQ(LogFileNameOf("a]", m, "", today), "[..W_S_] 2019-11.log");
 }

@@ -1,8 +1,13 @@
 #include "logfiles/OvLogFilesConnection.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,8 +18,10 @@
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
+#include "core/KrnText.h"
 #include "logfiles/OvLogFilesConnectionSettings.h"
 #include "settings/KrnClasses.h"
+#include "support/RunInChild.h"
 #include "support/TempDir.h"
 #include "support/TestDoubles.h"
 
@@ -53,6 +60,21 @@ class LogFilesConnection : public ::testing::Test {
     m.Text = text;
     m.FunctionID = 20;
     return m;
+  }
+
+  // The messages of a query without filters, as "computer/text" in delivery order.
+  static std::vector<std::string> Messages(TOvLogFilesConnection& c) {
+    std::vector<std::string> out;
+    TIntf<IV3DbDataSet> rs = c.SelectMessages(nullptr, 100);
+    for (; !rs->Eof(); rs->Next()) {
+      TDbLogMessage m;
+      rs->ReadInto(&m);
+      out.push_back(m.ComputerName.str() + "/" + m.Text.str());
+    }
+    return out;
+  }
+  std::string WriteError(const std::string& file) const {
+    return "Unexpected error: unable to write to log file:\r\n" + (dir / file) + "\r\n\r\n";
   }
 
   std::unique_ptr<TFakeLang> lang = std::make_unique<TFakeLang>();
@@ -223,4 +245,90 @@ TEST_F(LogFilesConnection, ConcurrentWritersNeverTearOrLoseALine) {
   EXPECT_EQ(headers, 1u);
   EXPECT_EQ(lines, 2u * kPerWriter);
   EXPECT_EQ(seen.size(), 2u * kPerWriter);
+}
+
+TEST_F(LogFilesConnection, AFailedAppendLeavesTheFileWholeAndTheNextAppendReadsBack) {
+  auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\].log");
+  c->InsertMessage(Msg("A", At(2020, 1, 1, 1), "first"));
+  const std::string before = dir.Read("[A].log");
+  // A full disk, as a file-size limit just above the file's size.
+  ChildResult r = RunInChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{before.size() + 20, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    c->InsertMessage(Msg("A", At(2020, 1, 1, 2), std::string(500, 'x').c_str()));
+    return std::string("written");
+  });
+  EXPECT_EQ(r.report,
+            "exception: " + WriteError("[A].log") + "Error writing file. Disk is probably full");
+  EXPECT_EQ(dir.Read("[A].log"), before);
+  c->InsertMessage(Msg("A", At(2020, 1, 1, 3), "after"));
+  EXPECT_EQ(Messages(*c), (std::vector<std::string>{"A/first", "A/after"}));
+}
+
+TEST_F(LogFilesConnection, AppendsAfterALineThatAnotherWriterLeftUnendedStartAFreshLine) {
+  dir.Write("[A].log", "Log file created: 2020-01-01\r\nTS=2020-01-01 01:00:00\tCN=A\tTX=torn");
+  auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\].log");
+  TDbLogMessage m = Msg("A", At(2020, 1, 1, 2), "next");
+  c->InsertMessage(m);
+  TIntf<IV3DbDataSet> rs = c->SelectMessages(nullptr, 100);
+  std::vector<TDbLogMessage> back;
+  for (; !rs->Eof(); rs->Next()) rs->ReadInto(&back.emplace_back());
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].Text, "torn");
+  EXPECT_EQ(back[1].Text, "next");
+  EXPECT_EQ(back[1].TimeStamp, At(2020, 1, 1, 2));
+}
+
+TEST_F(LogFilesConnection, PipesAndDevicesNamedLikeALogFileAreRefused) {
+  ASSERT_EQ(mkfifo((dir / "[P].log").c_str(), 0644), 0);
+  auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\].log");
+  // Nobody reads the pipe: opening it to write would wait for ever.
+  ChildResult r = RunInChild(
+      [&] {
+        c->InsertMessage(Msg("P", At(2020, 1, 1), "x"));
+        return std::string("written");
+      },
+      20);
+  EXPECT_TRUE(r.finished) << "the write waited on the pipe";
+  EXPECT_EQ(r.report, "exception: " + WriteError("[P].log") + "Not a regular file.");
+  // A reader on the pipe makes no difference.
+  int reader = open((dir / "[P].log").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(ErrorOf([&] { c->InsertMessage(Msg("P", At(2020, 1, 1), "x")); }),
+            WriteError("[P].log") + "Not a regular file.");
+  close(reader);
+  EXPECT_EQ(Messages(*c), std::vector<std::string>{});
+}
+
+TEST_F(LogFilesConnection, MessagesLandInFilesThatQueriesRead) {
+  auto c = Open(dir.str(), "%COMPUTERNAME%.log");
+  c->InsertMessage(Msg(".ws08", At(2020, 1, 1), "hidden?"));
+  TDbLogMessage nul = Msg("", At(2020, 1, 1), "nul");
+  nul.ComputerName = std::string("W\0X", 3);
+  c->InsertMessage(nul);
+  EXPECT_TRUE(std::filesystem::exists(dir / "W_X.log"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "_ws08.log"));
+  std::vector<std::string> got = Messages(*c);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{".ws08/hidden?", std::string("W\0X/nul", 7)}));
+}
+
+TEST_F(LogFilesConnection, WriteErrorsNameTheirCauseInWords) {
+  std::filesystem::create_symlink("[L].log", dir.path() / "[L].log");
+  auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\].log");
+  EXPECT_EQ(ErrorOf([&] { c->InsertMessage(Msg("L", At(2020, 1, 1), "x")); }),
+            WriteError("[L].log") + "Too many levels of symbolic links.");
+}
+
+TEST_F(LogFilesConnection, AFileReSavedAsUtf16GetsItsLinesInUtf16) {
+  const std::string lines =
+      "Log file created: 2020-01-01\r\nTS=2020-01-01 01:00:00\tCN=U\tTX=old\r\n";
+  dir.Write("[U].log", "\xFF\xFE" + Utf8ToUtf16Bytes(lines, false));
+  auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\].log");
+  c->InsertMessage(Msg("U", At(2020, 1, 1, 2), "new \xC3\xA9"));
+  const std::string file = dir.Read("[U].log");
+  EXPECT_EQ(Utf16BytesToUtf8(std::string_view(file).substr(2), false),
+            lines + "TS=2020-01-01 02:00:00\tCN=U\tPI=0\tOP=APPSTART\tSRC=0\tTX=new \xC3\xA9\r\n");
+  EXPECT_EQ(Messages(*c), (std::vector<std::string>{"U/old", "U/new \xC3\xA9"}));
 }

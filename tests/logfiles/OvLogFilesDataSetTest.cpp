@@ -7,6 +7,7 @@
 
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
+#include "core/KrnText.h"
 #include "support/TempDir.h"
 #include "support/TestDoubles.h"
 
@@ -167,6 +168,22 @@ TEST_F(LogFilesDataSet, WindowsFilesInWindows1252WithCrLf) {
   ASSERT_EQ(ms.size(), 1u);
   EXPECT_EQ(ms[0].UserName, "M\xC3\xBCller");
   EXPECT_EQ(ms[0].Text, "Zo\xC3\xAB");
+}
+
+TEST_F(LogFilesDataSet, FilesReSavedInUtf16OrWithAByteOrderMark) {
+  const std::string lines = kHeader +
+                            "TS=2020-02-02 10:00:00\tUN=M\xC3\xBCller\tTX=one\r\n"
+                            "TS=2020-02-02 11:00:00\tTX=two \xE6\x97\xA5\r\n";
+  dir.Write("le.log", "\xFF\xFE" + Utf8ToUtf16Bytes(lines, false));
+  dir.Write("be.log", "\xFE\xFF" + Utf8ToUtf16Bytes(lines, true));
+  dir.Write("bom.log", "\xEF\xBB\xBF" + lines);
+  TDbSelectFilters f;
+  f.AddNew<TCreatedDateTimeFilter>(At(2020, 2, 2), At(2020, 2, 3));
+  auto ms = Query(&f);
+  EXPECT_EQ(Texts(ms), (std::vector<std::string>{"one", "two \xE6\x97\xA5", "one",
+                                                 "two \xE6\x97\xA5", "one", "two \xE6\x97\xA5"}));
+  ASSERT_EQ(ms.size(), 6u);
+  EXPECT_EQ(ms[2].UserName, "M\xC3\xBCller");
 }
 
 TEST_F(LogFilesDataSet, LineBreaksOfEveryKind) {

@@ -8,6 +8,7 @@
 
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
+#include "core/KrnText.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -85,6 +86,13 @@ TEST_F(LogFilesIndex, ReadsEachFilesRange) {
       {"legacy.log", kHeader + "2020-02-01 09:00:00\t6.5\tOrvanta exiting...\r\n", true,
        At(2020, 2, 1, 9), At(2020, 2, 1, 9)},
       {"empty.log", "", false, 0, 0},
+      // Re-saved by an editor: with a byte-order mark, in UTF-8 or UTF-16.
+      {"bom.log", "\xEF\xBB\xBF" + kHeader + l1, true, At(2020, 2, 1, 9), At(2020, 2, 1, 9)},
+      {"utf16le.log", "\xFF\xFE" + Utf8ToUtf16Bytes(kHeader + l1 + l2, false), true,
+       At(2020, 2, 1, 9), At(2020, 2, 3, 17, 30)},
+      {"utf16be.log", "\xFE\xFF" + Utf8ToUtf16Bytes(kHeader + l1, true), true, At(2020, 2, 1, 9),
+       At(2020, 2, 1, 9)},
+      {"bomonly.log", "\xFF\xFE", false, 0, 0},
   };
   for (const auto& c : cases) dir.Write(c.name, c.content);
   TOvLogFilesIndex index;
@@ -122,13 +130,22 @@ TEST_F(LogFilesIndex, Overlaps) {
       {0, At(2020, 1, 1, 9), false},
       {At(2020, 1, 1, 11), At(2020, 1, 1, 11, 30), true},
       {At(2020, 1, 1, 13), At(2020, 1, 1, 14), false},
+      {At(2020, 1, 1, 9), At(2020, 1, 1, 10), true},   // both bounds, To at First
+      {At(2020, 1, 1, 12), At(2020, 1, 1, 13), true},  // both bounds, From at Last
+      {At(2020, 1, 1, 8), At(2020, 1, 1, 9, 59, 59), false},
   };
   for (const auto& c : cases) EXPECT_EQ(f.Overlaps(c.from, c.to), c.want) << c.from << " " << c.to;
   TOvLogFileInfo unknown;
   EXPECT_TRUE(unknown.Overlaps(At(2020, 1, 1), At(2020, 1, 2)));
-  TOvLogFileInfo backwards;  // lines out of time order
+  // A file whose lines are not in time order may hold any time: its First and Last bound
+  // nothing, whichever bounds a query sets.
+  TOvLogFileInfo backwards;
   backwards.SetRange(At(2020, 1, 5), At(2020, 1, 1));
   EXPECT_TRUE(backwards.Overlaps(At(2020, 1, 2), At(2020, 1, 3)));
+  EXPECT_TRUE(backwards.Overlaps(At(2020, 1, 4), At(2020, 1, 5)));  // To at First
+  EXPECT_TRUE(backwards.Overlaps(At(2019, 12, 30), At(2019, 12, 31)));
+  EXPECT_TRUE(backwards.Overlaps(At(2020, 1, 6), 0));
+  EXPECT_TRUE(backwards.Overlaps(0, At(2020, 1, 1)));
 }
 
 TEST_F(LogFilesIndex, RescansOnlyAfterAChangeAndOpensOnlyNewOrChangedFiles) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "SettingsTestSupport.h"
+#include "core/KrnText.h"
 
 namespace {
 
@@ -161,12 +162,46 @@ TEST_F(IniFileTest, RewritingTheSameValueLeavesTheFileAlone) {
   EXPECT_NE(after.st_ino, before.st_ino);
 }
 
-TEST_F(IniFileTest, WindowsCodePageLinesAndByteOrderMark) {
+TEST_F(IniFileTest, FilesKeepTheirEncoding) {
+  // Windows-1252 stays Windows-1252 while the texts fit, then the whole file becomes UTF-8.
   WriteWholeFile(name, "\xEF\xBB\xBF[Caf\xE9]\nName=Gr\xFC\xDF \x80\n");
   TIniFile ini(name);
   EXPECT_EQ(ini.ReadString("Café", "Name", "?"), "Grüß €");
   ini.WriteString("Café", "Other", "é");
-  EXPECT_EQ(ReadWholeFile(name), "\xEF\xBB\xBF[Caf\xE9]\nName=Gr\xFC\xDF \x80\nOther=é\n");
+  EXPECT_EQ(ReadWholeFile(name), "\xEF\xBB\xBF[Caf\xE9]\nName=Gr\xFC\xDF \x80\nOther=\xE9\n");
+  ini.WriteString("Café", "Far", "日本");
+  EXPECT_EQ(ReadWholeFile(name), "\xEF\xBB\xBF[Café]\nName=Grüß €\nOther=é\nFar=日本\n");
+  EXPECT_EQ(ini.ReadString("Café", "Name", "?"), "Grüß €");
+
+  // UTF-16 (Notepad's "Unicode", PowerShell 5 redirection) is read and written as UTF-16.
+  for (bool bigEndian : {false, true}) {
+    const std::string bom = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    WriteWholeFile(
+        name,
+        bom + Utf8ToUtf16Bytes("[DB]\r\nTypeID=OvLogFiles\r\n[Caf\xC3\xA9]\r\nx=1\r\n", bigEndian));
+    EXPECT_EQ(ini.ReadString("DB", "TypeID", "?"), "OvLogFiles");
+    EXPECT_EQ(ini.ReadString("Café", "x", "?"), "1");
+    ini.WriteString("DB", "TypeID", "Ov3Firebird");
+    ini.WriteString("DB", "Name", "日本");
+    EXPECT_EQ(ReadWholeFile(name),
+              bom + Utf8ToUtf16Bytes("[DB]\r\nTypeID=Ov3Firebird\r\nName=日本\r\n[Café]\r\nx=1\r\n",
+                                     bigEndian));
+  }
+}
+
+TEST_F(IniFileTest, LinesEndAtCrLfLfOrALoneCr) {
+  WriteWholeFile(name, "[A]\rx=1\r[B]\ny=2\r\nz=3");
+  TIniFile ini(name);
+  EXPECT_EQ(ini.ReadString("A", "x", "?"), "1");
+  EXPECT_EQ(ini.ReadString("B", "y", "?"), "2");
+  EXPECT_EQ(ini.ReadString("B", "z", "?"), "3");
+  std::vector<std::string> list;
+  ini.ReadSections(list);
+  EXPECT_EQ(list, Lines({"A", "B"}));
+  // New lines take the file's first line end; the others keep theirs.
+  ini.WriteString("A", "w", "0");
+  ini.WriteString("B", "v", "4");
+  EXPECT_EQ(ReadWholeFile(name), "[A]\rx=1\rw=0\r[B]\ny=2\r\nz=3\rv=4\r");
 }
 
 TEST_F(IniFileTest, IntegerAndBooleanTexts) {
@@ -227,9 +262,12 @@ TEST_F(IniFileTest, RepeatedNamesCountOnceAndEraseTakesThemAll) {
   EXPECT_EQ(list, Lines({"A", "B"}));
   EXPECT_FALSE(ini.ValueExists("A", "m"));
 
+  // A write goes to the first one, a delete takes every copy.
+  ini.WriteString("a", "K", "5");
+  EXPECT_EQ(ReadWholeFile(name), "[A]\nk=5\nK=2\n[B]\nb=1\n[a]\nk=3\nm=4\n");
   ini.DeleteKey("a", "K");
   EXPECT_FALSE(ini.ValueExists("A", "k"));
-  EXPECT_EQ(ReadWholeFile(name), "[A]\n[B]\nb=1\n[a]\nk=3\nm=4\n");
+  EXPECT_EQ(ReadWholeFile(name), "[A]\n[B]\nb=1\n[a]\nm=4\n");
   ini.EraseSection("A");
   EXPECT_EQ(ReadWholeFile(name), "[B]\nb=1\n");
 }
@@ -243,6 +281,17 @@ TEST_F(IniFileTest, TwoObjectsOnOneFileSeeEachOthersWrites) {
   EXPECT_EQ(a.ReadString("S", "k", "?"), "2");
   WriteWholeFile(name, "[S]\nk=3\n");
   EXPECT_EQ(a.ReadString("S", "k", "?"), "3");
+}
+
+TEST_F(IniFileTest, EraseSectionWhereTheFolderIsMissingFailsLikeTheOtherWrites) {
+  const std::string inMissing = folder.File("missing") + "/Cfg.ini";
+  TIniFile ini(inMissing);
+  EXPECT_EQ(ErrorText([&] { ini.EraseSection("S"); }), "Unable to write to " + inMissing);
+  EXPECT_EQ(ErrorText([&] { ini.WriteString("S", "k", "v"); }), "Unable to write to " + inMissing);
+  // With the folder there, erasing from an absent file has nothing to do.
+  TIniFile absent(name);
+  EXPECT_EQ(ErrorText([&] { absent.EraseSection("S"); }), "<no error>");
+  EXPECT_FALSE(std::filesystem::exists(name));
 }
 
 TEST_F(IniFileTest, RefusedWritesNameTheFile) {

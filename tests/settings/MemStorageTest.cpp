@@ -264,6 +264,24 @@ TEST_F(MemStorageTest, DamagedStreamsFailAndLeaveTheStoreEmpty) {
   EXPECT_EQ(Bytes(store), Concat({Int32(1), Int32(0), Int32(1), Text(u"k=v"), Int32(0)}));
 }
 
+TEST_F(MemStorageTest, DeeplyNestedSubStoresFailWithAClearError) {
+  // Every level: no sections, one sub-store "S"; the innermost has neither.
+  auto nested = [](int levels) {
+    const std::vector<uint8_t> level = Concat({Int32(0), Int32(1), Text(u"S")});
+    std::vector<uint8_t> data;
+    for (int i = 0; i < levels; ++i) data.insert(data.end(), level.begin(), level.end());
+    return Concat({data, Int32(0), Int32(0)});
+  };
+  TMemStorage& store = *NewStore();
+  TKrnMemoryStream crafted(nested(30000));
+  EXPECT_EQ(ErrorText([&] { store.LoadFromStream(crafted); }),
+            "Settings stream nests sub-stores deeper than 64 levels");
+  EXPECT_EQ(Bytes(store), Concat({Int32(0), Int32(0)}));
+  TKrnMemoryStream deepest(nested(64));
+  EXPECT_EQ(ErrorText([&] { store.LoadFromStream(deepest); }), "<no error>");
+  EXPECT_EQ(Bytes(store), deepest.Data());
+}
+
 TEST_F(MemStorageTest, OffersStreamingByInterface) {
   TIntf<ISettingsStorage> store = KrnNewIntf<ISettingsStorage, TMemStorage>();
   TIntf<IStorageStreaming> streaming = Supports<IStorageStreaming>(store);

@@ -29,10 +29,11 @@ class TScratchFolder {
   std::string File(const std::string& name) const { return (path_ / name).string(); }
   const std::filesystem::path& Path() const { return path_; }
   // Names of everything in the folder, sorted.
-  std::string Listing() const {
+  std::string Listing() const { return ListingOf(path_); }
+  static std::string ListingOf(const std::filesystem::path& folder) {
     std::string names;
     std::vector<std::string> all;
-    for (const auto& e : std::filesystem::directory_iterator(path_))
+    for (const auto& e : std::filesystem::directory_iterator(folder))
       all.push_back(e.path().filename().string());
     std::sort(all.begin(), all.end());
     for (const auto& n : all) names += n + ";";

@@ -1,6 +1,7 @@
 #include "analyser/cli/OvlogOutput.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 
 #include "analyser/LogMessageCells.h"
@@ -10,14 +11,14 @@ namespace {
 
 constexpr size_t kFlushAt = 1 << 20;
 
-// A CR or LF (and, for TSV, a TAB) inside a cell becomes one blank.
-std::string OneLine(const std::string& text, bool tabs) {
+// A CR, LF or TAB inside a TSV cell becomes one blank (CR LF too).
+std::string OneLine(const std::string& text) {
   std::string r;
   r.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;  // CR LF: one blank
-    r += (c == '\r' || c == '\n' || (tabs && c == '\t')) ? ' ' : c;
+    r += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c;
   }
   return r;
 }
@@ -41,6 +42,78 @@ size_t Width(const std::string& s) {
   for (char c : s)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
   return n;
+}
+
+// Length of the UTF-8 sequence at the start of s and its code point; 0 when it is none.
+size_t Utf8Sequence(std::string_view s, uint32_t& cp) {
+  auto c = static_cast<unsigned char>(s[0]);
+  size_t len = c < 0x80             ? 1
+               : (c & 0xE0) == 0xC0 ? 2
+               : (c & 0xF0) == 0xE0 ? 3
+               : (c & 0xF8) == 0xF0 ? 4
+                                    : 0;
+  if (len == 0 || len > s.size()) return 0;
+  cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+  for (size_t i = 1; i < len; ++i) {
+    auto d = static_cast<unsigned char>(s[i]);
+    if ((d & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (d & 0x3Fu);
+  }
+  static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+// Calls shown(piece) for each character of text as a terminal should get it, until shown
+// returns false. With oneLine, CR LF, CR and LF become one blank.
+template <class Shown>
+void ForEachShown(std::string_view text, bool oneLine, Shown shown) {
+  char escape[8];
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp = 0;
+    size_t len = Utf8Sequence(text.substr(i), cp);
+    std::string_view piece = text.substr(i, len ? len : 1);
+    if (oneLine && (cp == '\r' || cp == '\n')) {
+      if (cp == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++len;
+      piece = " ";
+    } else if (len == 0 || (cp < 0x20 && cp != '\t' && cp != '\r' && cp != '\n') || cp == 0x7F) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[i]));
+      piece = escape;
+      len = 1;
+    } else if (cp >= 0x80 && cp <= 0x9F) {
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(cp));
+      piece = escape;
+    }
+    if (!shown(piece)) return;
+    i += len;
+  }
+}
+
+// A table cell: on one line, escaped, and at most kMaxTableCellWidth characters, so that the
+// table's memory follows what it shows.
+std::string TableCell(std::string_view text) {
+  static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+  std::string cell;
+  size_t width = 0, cut = 0;
+  bool cutShort = false;
+  ForEachShown(text, true, [&](std::string_view piece) {
+    const size_t w =
+        piece.size() > 1 && static_cast<unsigned char>(piece[0]) >= 0x80 ? 1 : piece.size();
+    if (width + w > kMaxTableCellWidth) {
+      cutShort = true;
+      return false;
+    }
+    cell += piece;
+    width += w;
+    if (width < kMaxTableCellWidth) cut = cell.size();
+    return true;
+  });
+  if (cutShort) {
+    // The last character gives way to the ellipsis (an escape may give way whole).
+    cell.resize(cut);
+    cell += kEllipsis;
+  }
+  return cell;
 }
 
 }  // namespace
@@ -82,15 +155,14 @@ void TRowWriter::Write(const TDbLogMessage& m) {
         if (csv)
           AppendCsvField(buffer_, cell);
         else
-          buffer_ += OneLine(cell, true);
+          buffer_ += OneLine(cell);
       }
       buffer_ += csv ? "\r\n" : "\n";
       break;
     }
     case TOutputFormat::Table: {
       std::vector<std::string> row;
-      for (int tag : columns_.Tags)
-        row.push_back(OneLine(LogCellText(m, tag, patientLinkMode_), false));
+      for (int tag : columns_.Tags) row.push_back(TableCell(LogCellText(m, tag, patientLinkMode_)));
       tableRows_.push_back(std::move(row));
       return;
     }
@@ -101,7 +173,10 @@ void TRowWriter::Write(const TDbLogMessage& m) {
 void TRowWriter::Finish() {
   if (format_ == TOutputFormat::Table) {
     std::vector<size_t> widths;
-    for (const auto& c : columns_.Captions) widths.push_back(Width(c));
+    for (auto& c : columns_.Captions) {
+      c = TableCell(c);
+      widths.push_back(Width(c));
+    }
     for (const auto& row : tableRows_)
       for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], Width(row[i]));
     auto line = [&](const std::vector<std::string>& cells) {
@@ -129,4 +204,55 @@ void TRowWriter::Finish() {
     headerWritten_ = true;
   }
   Flush();
+}
+
+void AppendTerminalText(std::string& out, std::string_view text) {
+  ForEachShown(text, false, [&](std::string_view piece) {
+    out += piece;
+    return true;
+  });
+}
+
+TTerminalSafeBuf::~TTerminalSafeBuf() {
+  sync();
+}
+
+void TTerminalSafeBuf::Put(std::string_view bytes) {
+  pending_ += bytes;
+  // A UTF-8 sequence cut by the end of this write waits for the rest.
+  size_t keep = 0;
+  for (size_t back = 1; back <= 3 && back <= pending_.size(); ++back) {
+    auto c = static_cast<unsigned char>(pending_[pending_.size() - back]);
+    if ((c & 0xC0) == 0x80) continue;
+    size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    if (len > back) keep = back;
+    break;
+  }
+  AppendTerminalText(out_, std::string_view(pending_).substr(0, pending_.size() - keep));
+  pending_.erase(0, pending_.size() - keep);
+  if (out_.size() >= 4096) Drain();
+}
+
+void TTerminalSafeBuf::Drain() {
+  target_->sputn(out_.data(), static_cast<std::streamsize>(out_.size()));
+  out_.clear();
+}
+
+TTerminalSafeBuf::int_type TTerminalSafeBuf::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  const char ch = traits_type::to_char_type(c);
+  Put(std::string_view(&ch, 1));
+  return c;
+}
+
+std::streamsize TTerminalSafeBuf::xsputn(const char* s, std::streamsize n) {
+  Put(std::string_view(s, static_cast<size_t>(n)));
+  return n;
+}
+
+int TTerminalSafeBuf::sync() {
+  AppendTerminalText(out_, pending_);
+  pending_.clear();
+  Drain();
+  return target_->pubsync();
 }

@@ -2,12 +2,43 @@
 // The output forms of `ovlog query`: an aligned table, TSV, CSV and JSON Lines.
 
 #include <iosfwd>
+#include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "logmodel/DbLogMessage.h"
 
 enum class TOutputFormat { Table, Tsv, Csv, Json };
+
+// The widest table cell, in characters; longer texts end in "…".
+inline constexpr size_t kMaxTableCellWidth = 80;
+
+// Appends text as a terminal may show it: control characters other than TAB, CR and LF
+// (ESC, BEL, DEL, the C1 controls) and bytes that are no UTF-8 become visible escapes
+// ("\x1B", "\u009B"), so that no text can drive the terminal.
+void AppendTerminalText(std::string& out, std::string_view text);
+
+// A stream buffer that passes everything on to another one, escaped as AppendTerminalText
+// does. ovlog puts it before its outputs when they are terminals.
+class TTerminalSafeBuf : public std::streambuf {
+ public:
+  explicit TTerminalSafeBuf(std::streambuf* target) : target_(target) {}
+  ~TTerminalSafeBuf() override;
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+  int sync() override;
+
+ private:
+  void Put(std::string_view bytes);
+  void Drain();
+
+  std::streambuf* target_;
+  std::string pending_;  // the start of a UTF-8 sequence that the next write completes
+  std::string out_;
+};
 
 // Column tags and captions, and a cell-text function, for the text forms.
 struct TOutputColumns {
