@@ -49,6 +49,8 @@ TDateTime FbToDateTime(const QDateTime& dt) {
 }
 
 QString FbText(std::string_view text) {
+  // An empty text stays an empty string: the driver binds a null QString as NULL.
+  if (text.empty()) return QStringLiteral("");
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 

@@ -136,6 +136,24 @@ TEST_F(FirebirdLogMessages, InsertSendsNullForEmptyIdentifiersAndMapsLogResult) 
   EXPECT_EQ(got[0].ImgVNum, 0);
 }
 
+TEST_F(FirebirdLogMessages, EmptyTextsAreEmptyStringsThatAFilterFinds) {
+  // The schema's texts are NOT NULL: an empty text that went as NULL would fail the insert.
+  TDbLogMessage m = Msg(At(9, 0), "");
+  m.FunctionID = 7;
+  logs->InsertMessage(m);
+  logs->InsertMessage(Msg(At(9, 1), "other"));
+  EXPECT_EQ(SqlValue("select count(*) from \"LOGMESSAGE\" where \"CLIENTNAME\"='' and "
+                     "\"LOGMESSAGE\"='' and \"LOGPARAMETERS\"=''")
+                .toInt(),
+            1);
+  TDbSelectFilters filters;
+  filters.AddNew<TClientNameFilter>("");
+  filters.AddNew<TLogFunctionIDFilter>(7);
+  auto got = Select(&filters);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].Text.empty());
+}
+
 TEST_F(FirebirdLogMessages, InsertOfANonNumericIdentifierFailsAndStoresNothing) {
   TDbLogMessage m = Msg(At(9, 0), "bad");
   m.PatID = "v12";
