@@ -56,9 +56,18 @@ QString FbText(std::string_view text) {
 
 std::string FbTextOf(const QVariant& value) {
   if (value.isNull()) return {};
-  // Text blobs come as the bytes the server holds, which the UTF-8 attachment makes UTF-8.
-  if (value.typeId() == QMetaType::QByteArray) return value.toByteArray().toStdString();
+  // Text blobs come as the bytes the server holds: UTF-8 through the UTF-8 attachment, or
+  // whatever a blob of character set NONE holds.
+  if (value.typeId() == QMetaType::QByteArray) {
+    const QByteArray bytes = value.toByteArray();
+    return DecodeLogText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  }
   return value.toString().toStdString();
+}
+
+std::string FbBytesTextOf(const QVariant& value) {
+  const QByteArray bytes = value.toString().toLatin1();
+  return DecodeLogText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 TFirebirdDbComponent::TFirebirdDbComponent()

@@ -63,4 +63,9 @@ QDateTime FbDateTime(TDateTime dt);
 TDateTime FbToDateTime(const QDateTime& dt);
 // Our texts are UTF-8.
 QString FbText(std::string_view text);
+// A text column's value; text blobs come as the bytes the server holds and are read as the log
+// files are: UTF-8 when valid, Windows-1252 otherwise.
 std::string FbTextOf(const QVariant& value);
+// A value whose characters are bytes (a NONE column handed over as ISO 8859-1), read as the log
+// files are.
+std::string FbBytesTextOf(const QVariant& value);

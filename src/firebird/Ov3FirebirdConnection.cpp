@@ -50,6 +50,16 @@ struct TLastFilters {
   bool FromDt = false, ToDt = false, ClinicID = false;
 };
 
+// A name between double quotes: its own double quotes doubled.
+std::string QuotedName(const std::string& name) {
+  std::string r;
+  for (char c : name) {
+    if (c == '"') r += '"';
+    r += c;
+  }
+  return r;
+}
+
 void AddClause(std::string& where, const char* clause) {
   where += where.empty() ? " where " : " and ";
   where += clause;
@@ -110,6 +120,20 @@ void BindFilters(QSqlQuery& q, const TLastFilters& last) {
   if (last.Function) q.bindValue(QStringLiteral(":FunctionID"), last.Function->FunctionID);
 }
 
+// Every column of the view; beside each text column held in character set NONE, its bytes
+// under the raw name, handed over unchanged as ISO 8859-1 characters (read as the driver reads
+// texts, as UTF-8, every byte that is not would be lost).
+std::string SelectList(TFirebirdDbComponent& connection) {
+  const char* view = "V_SELECTLOGMESSAGES";
+  std::vector<TOv3FirebirdUtils::TColumn> raw = TOv3FirebirdUtils(connection).NoneTextColumns(view);
+  if (raw.empty()) return "*";
+  std::string list = Format("\"%s\".*", {view});
+  for (const auto& c : raw)
+    list += Format(", CAST(\"%s\" AS VARCHAR(%d) CHARACTER SET ISO8859_1) AS \"%s%s\"",
+                   {QuotedName(c.Name), c.Length, FbRawColumnPrefix, QuotedName(c.Name)});
+  return list;
+}
+
 }  // namespace
 
 int32_t TOv3FirebirdConnection::QueryInterface(const TGUID& iid, void** obj) {
@@ -164,8 +188,8 @@ TIntf<IV3DbDataSet> TOv3FirebirdConnection::SelectMessages(const TDbSelectFilter
     q = Connection().NewQuery();
     TLastFilters last;
     std::string where = WhereText(filters, last);
-    Prepare(*q, Format("select first %d", {maxCount}) + " * from \"V_SELECTLOGMESSAGES\"" + where +
-                    " Order by \"TIMEOFMESSAGE\" Asc");
+    Prepare(*q, Format("select first %d", {maxCount}) + " " + SelectList(Connection()) +
+                    " from \"V_SELECTLOGMESSAGES\"" + where + " Order by \"TIMEOFMESSAGE\" Asc");
     BindFilters(*q, last);
     Execute(*q);
   } catch (...) {

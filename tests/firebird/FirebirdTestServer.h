@@ -26,6 +26,9 @@ class FirebirdTestServer : public ::testing::Environment {
   std::string Server() const;
   // Path of the test database file.
   const std::string& DbFile() const { return dbFile_; }
+  // The same schema in a database whose texts are of character set NONE, as old suite
+  // versions made them.
+  const std::string& LegacyDbFile() const { return legacyDbFile_; }
   const std::string& Dir() const { return dir_; }
 
   static constexpr const char* AdminUser = "SYSDBA";
@@ -38,6 +41,7 @@ class FirebirdTestServer : public ::testing::Environment {
   std::string orvantaPassword_;
   std::string dir_;
   std::string dbFile_;
+  std::string legacyDbFile_;
   int port_ = 0;
   pid_t pid_ = -1;
   bool started_ = false;

@@ -86,7 +86,8 @@ class FirebirdTest : public ::testing::Test {
       admin_ = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("ovtest_admin"));
       admin_.setHostName(QStringLiteral("127.0.0.1"));
       admin_.setPort(FirebirdTestServer::Instance().Port());
-      admin_.setDatabaseName(QString::fromStdString(FirebirdTestServer::Instance().DbFile()));
+      admin_.setDatabaseName(QString::fromStdString(
+          AdminDb.empty() ? FirebirdTestServer::Instance().DbFile() : AdminDb));
       admin_.setUserName(QString::fromLatin1(FirebirdTestServer::AdminUser));
       admin_.setPassword(QString::fromLatin1(FirebirdTestServer::AdminPassword));
       admin_.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
@@ -110,6 +111,8 @@ class FirebirdTest : public ::testing::Test {
     return q.next() ? q.value(0) : QVariant();
   }
 
+  // The database that Admin() opens: the test database unless set before its first use.
+  std::string AdminDb;
   std::unique_ptr<TFakeLang> lang = std::make_unique<TFakeLang>();
   TSettingsObjectFactoryList list{"test"};
   TSettingsObjectFactory* factory = nullptr;
