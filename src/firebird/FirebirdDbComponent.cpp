@@ -12,6 +12,7 @@
 #include "core/KrnError.h"
 #include "core/KrnText.h"
 #include "core/KrnUtils.h"
+#include "firebird/FirebirdServerProbe.h"
 
 namespace {
 
@@ -87,12 +88,18 @@ bool TFirebirdDbComponent::Connected() const {
   return db_.isValid() && db_.isOpen();
 }
 
+std::string TFirebirdDbComponent::NamedClientLibrary() const {
+  // Windows names mean the default.
+  return IsWindowsLibraryName(ClientLibrary) ? std::string() : ClientLibrary;
+}
+
 void TFirebirdDbComponent::LoadClientLibrary() {
   // The driver links the system's libfbclient. A library named here is loaded first with its
   // symbols global, so that the driver binds to it when the driver is loaded after it (the
-  // first Firebird attachment of the process); Windows names mean the default.
-  if (ClientLibrary.empty() || IsWindowsLibraryName(ClientLibrary)) return;
-  QLibrary lib(FbText(ClientLibrary));
+  // first Firebird attachment of the process).
+  const std::string named = NamedClientLibrary();
+  if (named.empty()) return;
+  QLibrary lib(FbText(named));
   lib.setLoadHints(QLibrary::ExportExternalSymbolsHint);
   if (!lib.load()) RaiseError(lib.errorString().toStdString());
 }
@@ -102,18 +109,10 @@ void TFirebirdDbComponent::Connect() {
   LoadClientLibrary();
   if (!db_.isValid()) db_ = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name_);
   if (!db_.isValid()) RaiseFbError(db_.lastError());
-  std::string host = Server;
-  int port = -1;
-  size_t slash = Server.find('/');
-  if (slash != std::string::npos) {
-    int p = 0;
-    if (TryStrToInt(std::string_view(Server).substr(slash + 1), p)) {
-      host = Server.substr(0, slash);
-      port = p;
-    }
-  }
-  db_.setHostName(FbText(host));
-  db_.setPort(port);
+  const TFirebirdServerAddress address = ParseFirebirdServer(Server);
+  ProbeFirebirdServer(NamedClientLibrary(), address, Username, Password, ConnectTimeout);
+  db_.setHostName(FbText(address.Host));
+  db_.setPort(address.PortGiven ? address.Port : -1);
   db_.setDatabaseName(FbText(Database));
   db_.setUserName(FbText(Username));
   db_.setPassword(FbText(Password));

@@ -29,9 +29,12 @@ class TFirebirdDbComponent {
   std::string Password;
   // Empty, or a Windows name ending in ".dll": the system's libfbclient.
   std::string ClientLibrary;
+  // Seconds a server may take to answer the connect.
+  int ConnectTimeout = 15;
 
   bool Connected() const;
-  // Applies the properties and attaches; fails with the driver's message.
+  // Applies the properties and attaches; fails with the driver's message, or with one naming
+  // server and port when the server cannot be reached or does not answer in time.
   void Connect();
   // Rolls an open transaction back and detaches; nothing when closed.
   void Disconnect();
@@ -47,6 +50,8 @@ class TFirebirdDbComponent {
 
  private:
   void LoadClientLibrary();
+  // The library named in ClientLibrary, empty for the system's.
+  std::string NamedClientLibrary() const;
 
   QString name_;
   QSqlDatabase db_;

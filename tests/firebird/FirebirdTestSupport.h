@@ -30,6 +30,7 @@ struct TLogin {
   std::string DbFilename;
   std::string ClientDllFn;
   std::string Server = FirebirdTestServer::Instance().Server();
+  int ConnectTimeout = 15;
 };
 
 inline TLogin Login(std::string user, std::string password) {
@@ -68,6 +69,7 @@ class FirebirdTest : public ::testing::Test {
     fs->DbFilename =
         login.DbFilename.empty() ? FirebirdTestServer::Instance().DbFile() : login.DbFilename;
     fs->ClientDllFn = login.ClientDllFn;
+    fs->ConnectTimeout = login.ConnectTimeout;
     TIntf<ISettingsStorage> store(KrnNew<TMemStorage>());
     fs->SaveToStorage(*store);
     return std::unique_ptr<TOv3FirebirdConnection>(
