@@ -208,7 +208,9 @@ void TOv3FirebirdConnection::InsertMessage(const TDbLogMessage& m) {
   try {
     StartTransaction();
   } catch (const std::exception& e) {
-    DiagnosticLine(std::string("Error starting transaction for logging: ") + e.what(), 1);
+    const std::string text = std::string("Error starting transaction for logging: ") + e.what();
+    DiagnosticLine(text, 1);
+    MessageNotStored(text);
     return;
   }
   std::unique_ptr<QSqlQuery> q;

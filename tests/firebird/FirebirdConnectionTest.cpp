@@ -191,6 +191,12 @@ TEST_F(FirebirdConnection, InsertWhoseTransactionCannotStartOnlyWritesTheLogLine
   EXPECT_EQ(log->lines[0].rfind(prefix, 0), 0u) << log->lines[0];
   EXPECT_NE(log->lines[0].find("Unable to complete network request"), std::string::npos);
   EXPECT_EQ(c->TransactionDepth, 0);
+  // Callers that must know learn of it from the connection.
+  EXPECT_EQ(c->NotStoredCount, 1);
+  EXPECT_EQ(c->FirstNotStoredReason, log->lines[0]);
+  logs->InsertMessage(Message("lost too"));
+  EXPECT_EQ(c->NotStoredCount, 2);
+  EXPECT_EQ(c->FirstNotStoredReason, log->lines[0]);
   logs = nullptr;
 }
 
