@@ -88,7 +88,8 @@ TEST(Ovlog, FailuresEndWithTheMessageAndUsageErrorsWithStatus2) {
 
   Outcome bad = Ovlog({"write", "--folder", dir.str()}, "{not json}\n");
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(LastLine(bad.err), "invalid JSON message: {not json}");
+  EXPECT_EQ(LastLine(bad.err),
+            "line 1: invalid JSON message: {not json}; 0 messages were stored before it");
 
   for (auto args :
        std::vector<std::vector<std::string>>{{},
