@@ -73,9 +73,16 @@ int Run(const std::vector<std::string>& args, const std::string& logFile) {
 
 }  // namespace
 
-FirebirdTestServer::FirebirdTestServer(std::string orvantaPassword)
+FirebirdTestServer::FirebirdTestServer(std::string orvantaPassword, bool shared)
     : orvantaPassword_(std::move(orvantaPassword)) {
-  instance = this;
+  if (shared) instance = this;
+}
+
+void FirebirdTestServer::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 FirebirdTestServer& FirebirdTestServer::Instance() {

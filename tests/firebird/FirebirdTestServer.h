@@ -11,8 +11,9 @@
 
 class FirebirdTestServer : public ::testing::Environment {
  public:
-  // orvantaPassword: the password that the user ORVANTA gets.
-  explicit FirebirdTestServer(std::string orvantaPassword);
+  // orvantaPassword: the password that the user ORVANTA gets. The shared server is the one
+  // Instance() returns; a test may run a private one of its own (SetUp and TearDown by hand).
+  explicit FirebirdTestServer(std::string orvantaPassword, bool shared = true);
   void SetUp() override;
   void TearDown() override;
 
@@ -30,6 +31,9 @@ class FirebirdTestServer : public ::testing::Environment {
   // versions made them.
   const std::string& LegacyDbFile() const { return legacyDbFile_; }
   const std::string& Dir() const { return dir_; }
+
+  // Ends the server as a crash would: SIGKILL, no shutdown.
+  void Kill();
 
   static constexpr const char* AdminUser = "SYSDBA";
   static constexpr const char* AdminPassword = "masterkey";
