@@ -90,20 +90,22 @@ TEST_F(FirebirdAnalyser, OvlogWritesQueriesAndExportsThroughTheWorkspace) {
             "2020-02-03 12:00:00\t4711\t\n");
 }
 
-TEST_F(FirebirdAnalyser, WriteCommitsInBatchesAndReportsTheBatchThatFailed) {
+TEST_F(FirebirdAnalyser, WriteCommitsInBatchesAndReportsEveryMessageRefused) {
   Sql("delete from \"LOGMESSAGE\"");
   const std::string cfg = DbCfg();
+  // A versioned patient identifier has no place in the numeric column: that message alone is
+  // lost, the batch around it is stored.
   Outcome w = Ovlog({"write", "--db-config", cfg, "--type", "Ov3Firebird", "--batch", "2"},
                     Line(1) + Line(2) + Line(3, "v1") + Line(4) + Line(5));
   EXPECT_EQ(w.status, 1);
   EXPECT_EQ(w.err,
-            "error: lines 3 to 4: 2 of 2 messages not stored: 'v1' is not a valid integer value\n"
-            "2 of 5 messages were not stored: 'v1' is not a valid integer value\n");
+            "error: line 3: 1 message not stored: 'v1' is not a valid integer value\n"
+            "1 of 5 messages were not stored: 'v1' is not a valid integer value\n");
   EXPECT_EQ(SqlValue("select list(\"LOGMESSAGE\", ',') from (select \"LOGMESSAGE\" from "
                      "\"LOGMESSAGE\" order by \"LOGID\")")
                 .toString()
                 .toStdString(),
-            "m1,m2,m5");
+            "m1,m2,m4,m5");
 }
 
 TEST_F(FirebirdAnalyser, AServerKilledDuringAWriteLeavesNoMessageUnaccounted) {
@@ -143,9 +145,9 @@ TEST_F(FirebirdAnalyser, AServerKilledDuringAWriteLeavesNoMessageUnaccounted) {
   other.TearDown();
   EXPECT_EQ(p.status, 1) << p.err;
   EXPECT_EQ(LastLine(p.err).rfind("50 of 100 messages were not stored: ", 0), 0u) << p.err;
-  EXPECT_NE(p.err.find("error: lines 51 to 60: 10 of 10 messages not stored: "), std::string::npos)
+  EXPECT_NE(p.err.find("error: lines 51 to 60: 10 messages not stored: "), std::string::npos)
       << p.err;
-  EXPECT_NE(p.err.find("error: lines 91 to 100: 10 of 10 messages not stored: "), std::string::npos)
+  EXPECT_NE(p.err.find("error: lines 91 to 100: 10 messages not stored: "), std::string::npos)
       << p.err;
 }
 

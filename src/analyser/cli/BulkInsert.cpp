@@ -10,6 +10,7 @@ TBulkInsert::TBulkInsert(TOvDbConnection& connection, IV3DbLogConnection& log, i
 void TBulkInsert::Begin(int lineNo) {
   firstLine_ = lineNo;
   failed_ = false;
+  refused_ = 0;
   reason_.clear();
   droppedBefore_ = connection_.NotStoredCount;
   try {
@@ -30,17 +31,25 @@ void TBulkInsert::Fail(const std::string& reason, bool rollback) {
   }
 }
 
+void TBulkInsert::NotStored(const std::string& where, int count, const std::string& reason) {
+  err_ << "error: " << where << ": " << count << (count == 1 ? " message" : " messages")
+       << " not stored: " << reason << '\n';
+  if (notStored_ == 0) firstReason_ = reason;
+  notStored_ += count;
+}
+
 void TBulkInsert::Add(const TDbLogMessage& message, int lineNo) {
   if (inBatch_ == 0) Begin(lineNo);
   ++inBatch_;
   ++total_;
   lastLine_ = lineNo;
-  // The rest of a failed batch is counted, not sent: the batch is the unit that is reported.
+  // The rest of a batch that could not start is counted, not sent.
   if (!failed_) {
     try {
       log_.InsertMessage(message);
     } catch (const std::exception& e) {
-      Fail(e.what(), true);
+      ++refused_;
+      NotStored("line " + std::to_string(lineNo), 1, e.what());
     }
   }
   if (inBatch_ >= batchSize_) Finish();
@@ -52,17 +61,19 @@ void TBulkInsert::Finish() {
     try {
       connection_.Commit();
     } catch (const std::exception& e) {
-      Fail(e.what(), false);
+      Fail(e.what(), true);
     }
   }
-  const int dropped = failed_ ? inBatch_ : connection_.NotStoredCount - droppedBefore_;
-  const std::string& reason = failed_ ? reason_ : connection_.FirstNotStoredReason;
-  if (dropped > 0) {
-    err_ << "error: lines " << firstLine_ << " to " << lastLine_ << ": " << dropped << " of "
-         << inBatch_ << " messages not stored: " << reason << '\n';
-    if (notStored_ == 0) firstReason_ = reason;
-    notStored_ += dropped;
+  const std::string lines =
+      "lines " + std::to_string(firstLine_) + " to " + std::to_string(lastLine_);
+  const int sent = inBatch_ - refused_;
+  if (failed_) {
+    NotStored(lines, sent, reason_);
+  } else if (int dropped = connection_.NotStoredCount - droppedBefore_; dropped > 0) {
+    NotStored(lines, dropped, connection_.FirstNotStoredReason);
+    stored_ += sent - dropped;
+  } else {
+    stored_ += sent;
   }
-  stored_ += inBatch_ - dropped;
   inBatch_ = 0;
 }
