@@ -75,6 +75,7 @@ TFirebirdDbComponent::TFirebirdDbComponent()
     : name_(QStringLiteral("OvFirebird_%1").arg(++connectionCounter)) {}
 
 TFirebirdDbComponent::~TFirebirdDbComponent() {
+  prepared_.clear();
   if (db_.isValid()) {
     if (inTransaction_) db_.rollback();
     db_.close();
@@ -122,6 +123,7 @@ void TFirebirdDbComponent::Connect() {
 }
 
 void TFirebirdDbComponent::Disconnect() {
+  prepared_.clear();
   if (!Connected()) return;
   if (inTransaction_) db_.rollback();
   inTransaction_ = false;
@@ -136,12 +138,14 @@ void TFirebirdDbComponent::StartTransaction() {
 
 void TFirebirdDbComponent::Commit() {
   if (!inTransaction_) return;
+  prepared_.clear();  // a prepared query stays bound to the transaction it was prepared in
   inTransaction_ = false;
   if (!db_.commit()) RaiseFbError(db_.lastError());
 }
 
 void TFirebirdDbComponent::Rollback() {
   if (!inTransaction_) return;
+  prepared_.clear();
   inTransaction_ = false;
   if (!db_.rollback()) RaiseFbError(db_.lastError());
 }
@@ -150,4 +154,14 @@ std::unique_ptr<QSqlQuery> TFirebirdDbComponent::NewQuery() {
   auto q = std::make_unique<QSqlQuery>(db_);
   q->setForwardOnly(true);
   return q;
+}
+
+QSqlQuery& TFirebirdDbComponent::PreparedQuery(const std::string& statement) {
+  std::unique_ptr<QSqlQuery>& q = prepared_[statement];
+  if (!q) {
+    std::unique_ptr<QSqlQuery> fresh = NewQuery();
+    if (!fresh->prepare(FbText(statement))) RaiseFbError(fresh->lastError());
+    q = std::move(fresh);
+  }
+  return *q;
 }

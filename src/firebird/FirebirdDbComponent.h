@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ class TFirebirdDbComponent {
   void Rollback();
   // A new forward-only query on this connection; the caller owns it.
   std::unique_ptr<QSqlQuery> NewQuery();
+  // The statement prepared once in the open transaction (its end drops it, as the driver binds
+  // a prepared query to the transaction); the caller binds its values and executes it. Fails
+  // with the driver's message.
+  QSqlQuery& PreparedQuery(const std::string& statement);
   const QString& ConnectionName() const { return name_; }
 
  private:
@@ -55,6 +60,7 @@ class TFirebirdDbComponent {
 
   QString name_;
   QSqlDatabase db_;
+  std::map<std::string, std::unique_ptr<QSqlQuery>> prepared_;
   bool inTransaction_ = false;
 };
 

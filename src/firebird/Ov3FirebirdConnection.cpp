@@ -213,44 +213,40 @@ void TOv3FirebirdConnection::InsertMessage(const TDbLogMessage& m) {
     MessageNotStored(text);
     return;
   }
-  std::unique_ptr<QSqlQuery> q;
   try {
-    q = Connection().NewQuery();
-    Prepare(*q,
-            "EXECUTE PROCEDURE \"P_INSERTLOGMESSAGE\" :FunctionID,:ClinicID,:PatientID,"
-            ":PatientLinkID,:ImageID,:IMAGEVNUM,:LogSource,:OVVersion,:LocationName,"
-            ":ComputerName,:UserName,:ClientName,:LinkUser,:ProcID,:LogMessage,:LogParameters,"
-            ":LogResult,:ErrorText,:TimeOfMessage");
-    q->bindValue(QStringLiteral(":FunctionID"), m.FunctionID);
-    q->bindValue(QStringLiteral(":ClinicID"), m.ClinicID);
-    q->bindValue(QStringLiteral(":PatientID"),
-                 m.PatID.empty() ? NullInteger() : QVariant(StrToInt(m.PatID.view())));
-    q->bindValue(QStringLiteral(":PatientLinkID"), FbText(m.PatLink));
-    q->bindValue(QStringLiteral(":ImageID"),
-                 m.ImgID.empty() ? NullInteger() : QVariant(StrToInt(m.ImgID.view())));
-    q->bindValue(QStringLiteral(":IMAGEVNUM"),
-                 m.ImgVNum == 0 ? NullInteger() : QVariant(m.ImgVNum));
-    q->bindValue(QStringLiteral(":LogSource"), m.Source);
-    q->bindValue(QStringLiteral(":OVVersion"), FbText(m.Version));
-    q->bindValue(QStringLiteral(":LocationName"), FbText(m.LocationName));
-    q->bindValue(QStringLiteral(":ComputerName"), FbText(m.ComputerName));
-    q->bindValue(QStringLiteral(":UserName"), FbText(m.UserName));
-    q->bindValue(QStringLiteral(":ClientName"), FbText(m.ClientName));
-    q->bindValue(QStringLiteral(":LinkUser"), FbText(m.LinkUser));
-    q->bindValue(QStringLiteral(":ProcID"), static_cast<qlonglong>(m.ProcID));
-    q->bindValue(QStringLiteral(":LogMessage"), FbText(m.Text));
-    q->bindValue(QStringLiteral(":LogParameters"), FbText(m.Parameters));
-    q->bindValue(QStringLiteral(":LogResult"), m.LogResult == TDbLogMessage::lrFalse ? QVariant(0)
-                                               : m.LogResult == TDbLogMessage::lrTrue
-                                                   ? QVariant(1)
-                                                   : NullInteger());
-    q->bindValue(QStringLiteral(":ErrorText"), FbText(m.ErrorText));
-    q->bindValue(QStringLiteral(":TimeOfMessage"), FbDateTime(m.TimeStamp));
-    Execute(*q);
-    q.reset();
+    // Prepared once per transaction: the messages of a bulk write's batch send only their values.
+    QSqlQuery& q = Connection().PreparedQuery(
+        "EXECUTE PROCEDURE \"P_INSERTLOGMESSAGE\" :FunctionID,:ClinicID,:PatientID,"
+        ":PatientLinkID,:ImageID,:IMAGEVNUM,:LogSource,:OVVersion,:LocationName,"
+        ":ComputerName,:UserName,:ClientName,:LinkUser,:ProcID,:LogMessage,:LogParameters,"
+        ":LogResult,:ErrorText,:TimeOfMessage");
+    q.bindValue(QStringLiteral(":FunctionID"), m.FunctionID);
+    q.bindValue(QStringLiteral(":ClinicID"), m.ClinicID);
+    q.bindValue(QStringLiteral(":PatientID"),
+                m.PatID.empty() ? NullInteger() : QVariant(StrToInt(m.PatID.view())));
+    q.bindValue(QStringLiteral(":PatientLinkID"), FbText(m.PatLink));
+    q.bindValue(QStringLiteral(":ImageID"),
+                m.ImgID.empty() ? NullInteger() : QVariant(StrToInt(m.ImgID.view())));
+    q.bindValue(QStringLiteral(":IMAGEVNUM"), m.ImgVNum == 0 ? NullInteger() : QVariant(m.ImgVNum));
+    q.bindValue(QStringLiteral(":LogSource"), m.Source);
+    q.bindValue(QStringLiteral(":OVVersion"), FbText(m.Version));
+    q.bindValue(QStringLiteral(":LocationName"), FbText(m.LocationName));
+    q.bindValue(QStringLiteral(":ComputerName"), FbText(m.ComputerName));
+    q.bindValue(QStringLiteral(":UserName"), FbText(m.UserName));
+    q.bindValue(QStringLiteral(":ClientName"), FbText(m.ClientName));
+    q.bindValue(QStringLiteral(":LinkUser"), FbText(m.LinkUser));
+    q.bindValue(QStringLiteral(":ProcID"), static_cast<qlonglong>(m.ProcID));
+    q.bindValue(QStringLiteral(":LogMessage"), FbText(m.Text));
+    q.bindValue(QStringLiteral(":LogParameters"), FbText(m.Parameters));
+    q.bindValue(QStringLiteral(":LogResult"), m.LogResult == TDbLogMessage::lrFalse ? QVariant(0)
+                                              : m.LogResult == TDbLogMessage::lrTrue
+                                                  ? QVariant(1)
+                                                  : NullInteger());
+    q.bindValue(QStringLiteral(":ErrorText"), FbText(m.ErrorText));
+    q.bindValue(QStringLiteral(":TimeOfMessage"), FbDateTime(m.TimeStamp));
+    Execute(q);
     Commit();
   } catch (...) {
-    q.reset();
     RollbackAfterError(*this);
     throw;
   }
