@@ -39,7 +39,7 @@ trap cleanup EXIT
 bash tests/support/firebird-server.sh run "$work/fb" "$port" unused >"$work/server.out" 2>&1 &
 server=$!
 for _ in $(seq 200); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
-for db in batch single; do
+for db in pipeline batch single; do
   bash tests/support/firebird-server.sh createdb "$work/fb" "$port" "$work/fb/data/$db.fdb" \
     tests/firebird/schema.sql >/dev/null
 done
@@ -64,23 +64,32 @@ stored() {  # stored DB: the rows of the database
     isql-fb -q -user SYSDBA -password masterkey "127.0.0.1/$port:$work/fb/data/$1.fdb" \
     <<<'select count(*) from "LOGMESSAGE";' | awk 'NF==1 && $1 ~ /^[0-9]+$/ {print $1}'
 }
+report() {  # report NAME DB EXPECTED START END
+  local got
+  got=$(stored "$2")
+  [ "$got" = "$3" ] || { echo "$1: $got of $3 messages stored" >&2; exit 1; }
+  python3 -c "import sys; n,s,e=int(sys.argv[1]),float(sys.argv[2]),float(sys.argv[3]); \
+print(f'{sys.argv[4]:<34} {n:>7} messages  {e-s:7.2f} s  {n/(e-s):9.0f} messages/s')" \
+    "$3" "$4" "$5" "$1"
+}
 run() {  # run NAME DB INPUT [options]: time one write and report it
   local name=$1 db=$2 input=$3
   shift 3
   config "$work/$db.ini" "$db"
-  local n start end
-  n=$(wc -l <"$input")
+  local start end
   start=$(date +%s.%N)
   "$ovlog" write --db-config "$work/$db.ini" --type Ov3Firebird "$@" <"$input"
   end=$(date +%s.%N)
-  local got
-  got=$(stored "$db")
-  [ "$got" = "$n" ] || { echo "$name: $got of $n messages stored" >&2; exit 1; }
-  python3 -c "import sys; n,s,e=int(sys.argv[1]),float(sys.argv[2]),float(sys.argv[3]); \
-print(f'{sys.argv[4]:<28} {n:>7} messages  {e-s:7.2f} s  {n/(e-s):9.0f} messages/s')" \
-    "$n" "$start" "$end" "$name"
+  report "$name" "$db" "$(wc -l <"$input")" "$start" "$end"
 }
 
 echo "ovlog write into Firebird 3 on loopback ($total messages)"
-run "batches of 1000 (default)" batch "$work/all.jsonl"
-run "one transaction each" single "$work/some.jsonl" --batch 1
+config "$work/pipeline.ini" pipeline
+start=$(date +%s.%N)
+"$ovlog" query --folder "$work/logs" --format json --max 100000000 |
+  grep -v -e '"PatID":"v' -e '"ImgID":"v' |
+  "$ovlog" write --db-config "$work/pipeline.ini" --type Ov3Firebird
+end=$(date +%s.%N)
+report "folder | write, batches of 1000" pipeline "$total" "$start" "$end"
+run "write, batches of 1000 (default)" batch "$work/all.jsonl"
+run "write, one transaction each" single "$work/some.jsonl" --batch 1
