@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <ostream>
 
 #include "support/ChildProcess.h"
 #include "support/OvlogChecks.h"
@@ -35,6 +36,10 @@ struct Case {
   std::vector<std::string> args;
   bool readOutput;  // false: the reader stops reading, so ovlog blocks in a write
 };
+
+void PrintTo(const Case& k, std::ostream* os) {
+  *os << k.name;
+}
 
 class OvlogCancel : public ::testing::TestWithParam<Case> {
  protected:
