@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -62,6 +63,21 @@ class ChildProcess {
     in_ = -1;
   }
   void Signal(int signal) { kill(pid_, signal); }
+
+  // Waits until the child's main thread blocks signal (from /proc), so that a signal sent then
+  // meets the program's own handling and not the default action of a program still starting.
+  bool WaitUntilBlocked(int signal, std::chrono::milliseconds timeout) const {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+      std::ifstream proc("/proc/" + std::to_string(pid_) + "/status");
+      for (std::string line; std::getline(proc, line);)
+        if (line.rfind("SigBlk:", 0) == 0 &&
+            ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1))
+          return true;
+      if (Clock::now() >= deadline) return false;
+      usleep(10000);
+    }
+  }
 
   // Reads until standard output holds at least bytes, or the output ends, or timeout passes.
   bool ReadOutput(size_t bytes, std::chrono::milliseconds timeout) {

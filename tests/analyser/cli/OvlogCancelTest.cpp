@@ -60,15 +60,16 @@ TEST_P(OvlogCancel, EndsWithTheSignalsStatusAndWholeLines) {
   std::vector<std::string> argv = {OVLOG_BIN, "query", "--folder", folder->str()};
   argv.insert(argv.end(), k.args.begin(), k.args.end());
   ChildProcess p(argv);
+  ASSERT_TRUE(p.WaitUntilBlocked(k.signal, 20s));
   if (k.readOutput) {
     // Rows stream out: the signal comes once the first of them arrived.
     if (std::find(k.args.begin(), k.args.end(), "--raw") != k.args.end()) {
       ASSERT_TRUE(p.ReadOutput(1, 20s)) << p.err;
     } else {
-      usleep(200000);  // during the load, which prints nothing before its end
+      usleep(100000);  // during the load, which prints nothing before its end
     }
   } else {
-    usleep(500000);  // the output pipe fills up and stays full
+    usleep(500000);  // the output pipe fills up and stays full (or the load still runs)
   }
   const auto signalled = ChildProcess::Clock::now();
   p.Signal(k.signal);
