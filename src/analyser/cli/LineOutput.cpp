@@ -70,9 +70,10 @@ TLineOutput::int_type TLineOutput::overflow(int_type c) {
 }
 
 int TLineOutput::sync() {
-  // A stream's flush: only whole lines; the last piece of a line waits for its end.
+  // A stream's flush: on standard error all of it (a progress line ends in a carriage
+  // return), elsewhere only whole lines, the last piece of a line waiting for its end.
   std::lock_guard<std::timed_mutex> lock(mutex_);
-  WriteHeld(CompleteLength());
+  WriteHeld(eachLine_ ? held_.size() : CompleteLength());
   return 0;
 }
 

@@ -12,7 +12,9 @@
 
 class TLineOutput : public std::streambuf {
  public:
-  // eachLine: every complete line goes out at once (standard error); else they are gathered.
+  // eachLine: every complete line goes out at once, and a flush writes a piece of a line too
+  // (standard error, with its progress line); else lines are gathered and a flush writes the
+  // whole ones.
   TLineOutput(int fd, bool eachLine);
   ~TLineOutput() override;
   TLineOutput(const TLineOutput&) = delete;

@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <thread>
 
 #include "analyser/cli/LineOutput.h"
@@ -13,7 +12,7 @@ namespace {
 std::atomic<int> gSignal{0};
 
 // How long the work has to come back after a signal before the program ends without it.
-constexpr auto kGrace = std::chrono::seconds(1);
+constexpr time_t kGraceSeconds = 1;
 // How long the end waits for a write of the program's own to finish.
 constexpr auto kWriteWait = std::chrono::milliseconds(200);
 
@@ -56,8 +55,7 @@ void TOvlogSignals::Watch() {
   }
   gSignal = signal;
   // The work's grace; a second signal cuts it short.
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kGrace);
-  timespec grace{static_cast<time_t>(seconds.count()), 0};
+  const timespec grace{kGraceSeconds, 0};
   sigtimedwait(&set, nullptr, &grace);
   EndNow(signal);
 }
