@@ -40,6 +40,7 @@ size_t TLineOutput::CompleteLength() const {
 }
 
 void TLineOutput::WriteHeld(size_t n) {
+  if (closed_) return;
   size_t pos = 0;
   while (pos < n) {
     size_t piece = n - pos;
@@ -83,7 +84,9 @@ void TLineOutput::Flush() {
 }
 
 void TLineOutput::FlushCompleteLines(std::chrono::milliseconds wait) {
-  if (!mutex_.try_lock_for(wait)) return;
+  std::unique_lock<std::timed_mutex> lock(mutex_, wait);
+  if (!lock.owns_lock()) return;
   WriteHeld(CompleteLength());
-  // Kept locked: the program ends now, and the owner must not start another write.
+  // The program ends now: nothing of the owner's may follow.
+  closed_ = true;
 }

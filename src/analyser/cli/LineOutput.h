@@ -23,7 +23,8 @@ class TLineOutput : public std::streambuf {
   // Writes everything held, a last incomplete line too.
   void Flush();
   // From another thread while the program ends: writes the complete lines held, unless the
-  // owner stays in a write of its own for longer than wait (a reader that does not read).
+  // owner stays in a write of its own for longer than wait (a reader that does not read), and
+  // writes nothing after them.
   void FlushCompleteLines(std::chrono::milliseconds wait);
 
  protected:
@@ -42,4 +43,5 @@ class TLineOutput : public std::streambuf {
   int fd_;
   bool eachLine_;
   bool pipe_;
+  bool closed_ = false;
 };
