@@ -15,7 +15,8 @@ class IApplicationLog : public virtual IInterface {
   static constexpr TGUID IID = StringToGUID("{F018FE38-2A9D-47E9-8ED5-74877BAA77CF}");
   // kind 0: a message that would otherwise be a dialog, 1: a diagnostic line.
   // level: 3 error, 2 warning, else the caller's diagnostic level.
-  virtual int32_t AddLogEntry(const std::string& text, int32_t kind, int32_t category, int32_t level) = 0;
+  virtual int32_t AddLogEntry(const std::string& text, int32_t kind, int32_t category,
+                              int32_t level) = 0;
   virtual void Flush() = 0;
   virtual void Clear() = 0;
 };
@@ -47,8 +48,8 @@ enum TMsgDlgButton : uint32_t { mbOK = 1 };
 
 // Replaceable modal message dialog: the window installs message boxes, the command line
 // prints lines, tests capture. Without a hook, the text goes to standard error.
-using TMessageDialogHook =
-    std::function<void(const std::string& text, TMsgDlgType kind, uint32_t buttons, int helpContext)>;
+using TMessageDialogHook = std::function<void(const std::string& text, TMsgDlgType kind,
+                                              uint32_t buttons, int helpContext)>;
 void SetMessageDialogHook(TMessageDialogHook hook);
 void ShowMessageDialog(const std::string& text, TMsgDlgType kind, uint32_t buttons = mbOK,
                        int helpContext = 0);
@@ -78,3 +79,18 @@ void SetApplicationCore(TApplicationBaseCore* core);
 void ErrorReport(const std::string& text);
 void WarningReport(const std::string& text);
 void DiagnosticLine(const std::string& text, int level);
+
+// A report made on a thread without a screen (a database worker), kept until the thread that
+// owns the screen shows it with Show.
+struct TThreadReport {
+  enum TKind { trError, trWarning, trDiagnostic } Kind;
+  std::string Text;
+  int Level = 0;
+  void Show() const;
+};
+using TThreadReportSink = std::function<void(TThreadReport report)>;
+// Sends the calling thread's reports and message dialogs to sink instead of the application's
+// log or dialogs, and makes its busy cursors do nothing; an empty sink ends that. Only for
+// threads of our own that run work for the user-interface thread.
+void SetThreadReportSink(TThreadReportSink sink);
+bool ThreadHasNoScreen();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/KrnApp.h"
 #include "core/KrnInterfacedObject.h"
 
 namespace {
@@ -19,16 +20,28 @@ TPlainCursorHost gPlainHost;
 ICursorHost* gHost = &gPlainHost;
 std::vector<TCursor> gStack;
 
+// A thread without a screen shows no cursor: the thread that waits for its work shows one.
 class TAutoCursor : public TKrnInterfacedObject {
  public:
-  explicit TAutoCursor(TCursor cursor) { PushCursor(cursor); }
-  ~TAutoCursor() noexcept(false) override { PopCursor(); }
+  explicit TAutoCursor(TCursor cursor) : shown_(!ThreadHasNoScreen()) {
+    if (shown_) PushCursor(cursor);
+  }
+  ~TAutoCursor() noexcept(false) override {
+    if (shown_) PopCursor();
+  }
+
+ private:
+  bool shown_;
 };
 
 }  // namespace
 
-void SetCursorHost(ICursorHost* host) { gHost = host ? host : &gPlainHost; }
-TCursor ScreenCursor() { return gHost->GetCursor(); }
+void SetCursorHost(ICursorHost* host) {
+  gHost = host ? host : &gPlainHost;
+}
+TCursor ScreenCursor() {
+  return gHost->GetCursor();
+}
 
 void PushCursor(TCursor cursor) {
   gStack.push_back(gHost->GetCursor());
@@ -42,6 +55,10 @@ void PopCursor() {
   gHost->SetCursor(top);
 }
 
-void BusyCursor(TIntf<IInterface>& guard) { guard = BusyCursor(); }
+void BusyCursor(TIntf<IInterface>& guard) {
+  guard = BusyCursor();
+}
 
-TIntf<IInterface> BusyCursor() { return KrnNewIntf<IInterface, TAutoCursor>(crHourGlass); }
+TIntf<IInterface> BusyCursor() {
+  return KrnNewIntf<IInterface, TAutoCursor>(crHourGlass);
+}

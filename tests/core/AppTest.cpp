@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
+#include "core/KrnCursor.h"
 #include "core/KrnInterfacedObject.h"
 
 namespace {
@@ -89,4 +91,36 @@ TEST_F(ReportsTest, AttachedLogReceivesEveryReportWithItsLevel) {
   EXPECT_EQ(log->entries[2].level, 1);
   EXPECT_EQ(log->entries[3].level, 0);
   for (const auto& e : log->entries) EXPECT_EQ(e.category, 1);
+}
+
+TEST_F(ReportsTest, AThreadWithASinkKeepsItsReportsAndCursorsToItself) {
+  std::vector<TThreadReport> kept;
+  TCursor cursorOnThread = crDefault;
+  std::thread worker([&] {
+    SetThreadReportSink([&](TThreadReport r) { kept.push_back(std::move(r)); });
+    EXPECT_TRUE(ThreadHasNoScreen());
+    ErrorReport("e");
+    WarningReport("w");
+    DiagnosticLine("d", 2);
+    ShowMessageDialog("box", TMsgDlgType::mtError);
+    TIntf<IInterface> busy = BusyCursor();
+    cursorOnThread = ScreenCursor();
+    SetThreadReportSink({});
+  });
+  worker.join();
+  EXPECT_FALSE(ThreadHasNoScreen());
+  EXPECT_EQ(cursorOnThread, crDefault);
+  EXPECT_TRUE(dialogs.empty());
+  ASSERT_EQ(kept.size(), 4u);
+  EXPECT_EQ(kept[0].Kind, TThreadReport::trError);
+  EXPECT_EQ(kept[1].Kind, TThreadReport::trWarning);
+  EXPECT_EQ(kept[2].Kind, TThreadReport::trDiagnostic);
+  EXPECT_EQ(kept[2].Level, 2);
+  EXPECT_EQ(kept[3].Text, "box");
+  // Shown later, on this thread, as they would have been.
+  for (const TThreadReport& r : kept) r.Show();
+  ASSERT_EQ(dialogs.size(), 3u);
+  EXPECT_EQ(dialogs[0].text, "e");
+  EXPECT_EQ(dialogs[1].kind, TMsgDlgType::mtWarning);
+  EXPECT_EQ(dialogs[2].text, "box");
 }
