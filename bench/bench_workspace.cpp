@@ -26,9 +26,13 @@ class TLang : public TKrnLangIntf {
 class TWindow : public ILogAnalyserWindow {
  public:
   void SetStatusText(const std::string&) override {}
+  void SetLoadNotes(const std::vector<std::string>&) override {}
+  void SetShownText(const std::string&) override {}
   void SetCancelEnabled(bool) override {}
   void SetExportEnabled(bool) override {}
   void ProcessPendingEvents() override {}
+  void WaitForEvents() override { wake_.Wait(); }
+  void Wake() override { wake_.Wake(); }
   std::string FromText() override { return {}; }
   std::string ToText() override { return {}; }
   std::string MaxCountText() override { return "100000000"; }
@@ -36,6 +40,9 @@ class TWindow : public ILogAnalyserWindow {
   void SetFilterText(const std::string&) override {}
   bool ChooseExportRoot(const std::string&, std::string&) override { return false; }
   void ShowFolder(const std::string&) override {}
+
+ private:
+  TWakeSignal wake_;
 };
 
 class TTimer : public ITimer {

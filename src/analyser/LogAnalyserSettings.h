@@ -1,10 +1,12 @@
 #pragma once
 // What the analyser keeps between runs: the selected database kind, the last export root,
-// the visible columns and every column's width.
+// the visible columns and every column's width, and in a section of its own the state of the
+// window (its place, the columns' order, the sort, the maximum count).
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "logmodel/DbLogMessage.h"
 #include "settings/KrnSettingsStorageIntf.h"
@@ -13,6 +15,17 @@ inline constexpr int32_t kDefaultVisibleColumns = 20511;  // 0x501F
 
 // 150 for Action and Time, 100 for Computer, 70 otherwise; raises "Unknown column flag %s".
 int32_t DefaultColumnWidth(int column);
+
+// Section "window" of the settings file.
+struct TWindowState {
+  // The window's place and size as the window encodes it; empty: the designed size.
+  std::string Geometry;
+  // The shown columns' tags from left to right; columns missing here stand in ordinal order.
+  std::vector<int> ColumnOrder;
+  int SortColumn = -1;  // a tag, -1 for none
+  bool SortDescending = false;
+  std::string MaxMessages = "10000";
+};
 
 class TLogAnalyserSettings {
  public:
@@ -26,4 +39,5 @@ class TLogAnalyserSettings {
   std::string LastExportDir;
   int32_t VisibleColumns = 0;  // bit n: the column of ordinal n is shown
   std::array<int32_t, kLogColumnCount> ColumnWidths{};
+  TWindowState Window;
 };

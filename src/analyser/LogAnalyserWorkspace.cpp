@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "analyser/LogMessageCells.h"
+#include "analyser/MessageWalk.h"
+#include "analyser/OvDatabaseKinds.h"
 #include "core/KrnCursor.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
@@ -22,7 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kFilterDelayMs = 1500;
-constexpr int kProgressStep = 100;
+// How often a worker's load reports its count to the window.
+constexpr std::chrono::milliseconds kProgressInterval(25);
+constexpr std::chrono::milliseconds kAbandonedJobGrace(100);
 
 TIntf<ISettingsStorage> IniStore(const std::string& fileName) {
   return KrnNewIntf<ISettingsStorage, TIniFileStorage>(fileName, false, false);
@@ -62,6 +67,23 @@ std::string SuiteProgramPath() {
   return "C:\\Orvanta";
 }
 
+// The visual order of list's columns: those named in stored first, in that order; each other
+// one after the last placed column of a lower ordinal (so, with nothing stored, in ordinal
+// order).
+std::vector<int> ColumnOrderOf(const TLogMessageList& list, const std::vector<int>& stored) {
+  std::vector<int> order;
+  for (int tag : stored)
+    for (int c = 0; c < list.ColumnCount(); ++c)
+      if (list.ColumnTag(c) == tag) order.push_back(c);
+  for (int c = 0; c < list.ColumnCount(); ++c) {
+    if (std::find(order.begin(), order.end(), c) != order.end()) continue;
+    auto lower = std::find_if(order.rbegin(), order.rend(),
+                              [&](int o) { return list.ColumnTag(o) < list.ColumnTag(c); });
+    order.insert(lower.base(), c);
+  }
+  return order;
+}
+
 }  // namespace
 
 std::string TAnalyserFiles::InstalledBinFolder() {
@@ -99,25 +121,46 @@ TAnalyserFiles TAnalyserFiles::InFolder(const std::string& folder, const std::st
 
 TLogAnalyserWorkspace::TLogAnalyserWorkspace(ILogAnalyserWindow& window, ITimer& filterTimer,
                                              const TAnalyserFiles& files,
-                                             TSettingsObjectFactory* logFilesFactory)
-    : window_(window), timer_(filterTimer), files_(files), logFilesFactory_(logFilesFactory) {
+                                             TSettingsObjectFactory* logFilesFactory,
+                                             TDbWorker::TMode mode)
+    : window_(window),
+      timer_(filterTimer),
+      files_(files),
+      logFilesFactory_(logFilesFactory),
+      mode_(mode) {
   selector_.OnChange = [this] { DatabaseSelectionChanged(); };
   timer_.OnTimer = [this] {
     timer_.Stop();
-    ApplyTextFilter();
+    // A load applies the filter when it ends.
+    if (!busy_) ApplyTextFilter();
   };
 }
 
 TLogAnalyserWorkspace::~TLogAnalyserWorkspace() {
   timer_.OnTimer = nullptr;
+  if (waitingFor_) waitingFor_->Abandon();
   logConnection_ = nullptr;
-  connection_.reset();
+  connection_ = nullptr;
+  worker_.reset();
 }
 
 TDateTime TLogAnalyserWorkspace::ParseDateTimeText(const std::string& text) {
   if (text.empty()) return 0;
   TDateTime t = 0;
   return TryStrToDateTime(text, t, RegionalSettings()) ? t : 0;
+}
+
+bool TLogAnalyserWorkspace::DateTimeTextUnderstood(const std::string& text) {
+  TDateTime t = 0;
+  return Trim(text).empty() || TryStrToDateTime(text, t, RegionalSettings());
+}
+
+std::string TLogAnalyserWorkspace::DateTimeFormHint() {
+  const TFormatSettings& rs = RegionalSettings();
+  // Minutes are "n" in the format letters, "m" to users.
+  std::string hint = rs.ShortDateFormat + " " + rs.ShortTimeFormat;
+  std::replace(hint.begin(), hint.end(), 'n', 'm');
+  return hint;
 }
 
 void TLogAnalyserWorkspace::ClearView() {
@@ -129,6 +172,21 @@ void TLogAnalyserWorkspace::ClearView() {
 
 void TLogAnalyserWorkspace::ClearMessages() {
   ClearView();
+  messages_.clear();
+  ShowShownCount();
+}
+
+void TLogAnalyserWorkspace::ShowShownCount() {
+  const bool narrowed = !window_.FilterText().empty() && !messages_.empty();
+  window_.SetShownText(narrowed ? Format(SShownOf, {list_.RowCount(), messages_.size()}) : "");
+}
+
+void TLogAnalyserWorkspace::DisposeMessages() {
+  ClearView();
+  if (worker_ && mode_ == TDbWorker::TMode::Thread && !messages_.empty()) {
+    auto old = std::make_shared<TMessageBatch>(std::move(messages_));
+    worker_->Post(worker_->NewJob(), [old](TDbWorker::TSession&, TWorkerJob&) { old->clear(); });
+  }
   messages_.clear();
 }
 
@@ -148,14 +206,132 @@ int TLogAnalyserWorkspace::MaxCount() const {
   return maxCount;
 }
 
+// ---------------------------------------------------------------- waiting for the worker
+
+std::chrono::milliseconds TLogAnalyserWorkspace::ProgressInterval() const {
+  // Inline, progress is where the command line's signals get through: every hundredth record.
+  return mode_ == TDbWorker::TMode::Inline ? std::chrono::milliseconds(0) : kProgressInterval;
+}
+
+bool TLogAnalyserWorkspace::TakeNews(TWorkerJob& job, const TRecordsHandler& onRecords) {
+  bool progress = false;
+  for (TJobNews& news : job.TakeNews()) {
+    if (news.Report) {
+      news.Report->Show();
+      continue;
+    }
+    if (news.End) loadEnd_ = news.End;
+    progress = progress || news.Count >= 0;
+    if (onRecords) onRecords(news.Records, news.Count);
+  }
+  return progress;
+}
+
+TWorkerJob::TNotify TLogAnalyserWorkspace::Notifier(const TRecordsHandler& onRecords) {
+  if (mode_ == TDbWorker::TMode::Thread) return [&w = window_](TWorkerJob&) { w.Wake(); };
+  // Inline the news is taken at once, and the window breathes as it did every hundredth record.
+  return [this, onRecords](TWorkerJob& job) {
+    if (TakeNews(job, onRecords)) window_.ProcessPendingEvents();
+  };
+}
+
+bool TLogAnalyserWorkspace::RunOnWorker(TDbWorker& worker, TDbWorker::TJobBody body,
+                                        const TRecordsHandler& onRecords, bool cancellable) {
+  std::shared_ptr<TWorkerJob> job = worker.NewJob(Notifier(onRecords));
+  // Set first: inline, a cancel arrives while the job runs in Post.
+  waitingFor_ = job;
+  struct Forget {
+    std::shared_ptr<TWorkerJob>& w;
+    ~Forget() { w = nullptr; }
+  } forget{waitingFor_};
+  worker.Post(job, std::move(body));
+  for (;;) {
+    TakeNews(*job, onRecords);
+    if (job->Done()) {
+      TakeNews(*job, onRecords);
+      job->Rethrow();
+      return true;
+    }
+    if (cancellable && cancelRequested_) {
+      job->Abandon();
+      return false;
+    }
+    window_.WaitForEvents();
+  }
+}
+
+void TLogAnalyserWorkspace::RequestCancel() {
+  cancelRequested_ = true;
+  if (waitingFor_) waitingFor_->Cancel();
+  // A wait for the worker looks at the request at once.
+  window_.Wake();
+}
+
+// ---------------------------------------------------------------- connect
+
 void TLogAnalyserWorkspace::Disconnect() {
   ClearMessages();
+  if (waitingFor_) waitingFor_->Abandon();
   logConnection_ = nullptr;
-  connection_.reset();
+  connection_ = nullptr;
+  worker_.reset();
+}
+
+void TLogAnalyserWorkspace::DatabaseSelectionChanged() {
+  Disconnect();
+  window_.SetStatusText("");
+  window_.SetLoadNotes({});
+  window_.SetExportEnabled(false);
+  limitReached_ = false;
+}
+
+bool TLogAnalyserWorkspace::StillConnected() {
+  if (!worker_ || !connection_) return false;
+  // A cancelled load ends at its next record; a worker still busy with it after a moment
+  // (a server that stalled) is not waited for.
+  if (worker_->StuckOnAbandonedJob(kAbandonedJobGrace)) return false;
+  auto connected = std::make_shared<bool>(false);
+  const bool answered = RunOnWorker(
+      *worker_,
+      [connected](TDbWorker::TSession& s, TWorkerJob&) {
+        *connected = s.Connection && s.Connection->IsConnected();
+      },
+      {}, true);
+  if (!answered) throw EWaitCancelled(SConnectCancelled);
+  return *connected;
+}
+
+void TLogAnalyserWorkspace::OpenConnection(std::unique_ptr<TOvDbConnection> connection) {
+  worker_ = std::make_unique<TDbWorker>(mode_);
+  window_.SetStatusText("Connecting to " + ConnectTargetText(connection->Settings()) + "...");
+  struct TOpened {
+    TOvDbConnection* Connection = nullptr;
+    IV3DbLogConnection* Log = nullptr;
+    bool PatientLink = false;
+  };
+  auto opened = std::make_shared<TOpened>();
+  auto handed = std::make_shared<std::unique_ptr<TOvDbConnection>>(std::move(connection));
+  const bool done = RunOnWorker(
+      *worker_,
+      [opened, handed](TDbWorker::TSession& s, TWorkerJob&) {
+        s.Connection = std::move(*handed);
+        s.Connection->Activate(true);
+        opened->PatientLink = s.Connection->UsesPatientLink();
+        s.Log = s.Connection->GetInterface<IV3DbLogConnection>();
+        if (!s.Log) RaiseError("Database does not implement IV3DbLogConnection");
+        opened->Connection = s.Connection.get();
+        opened->Log = s.Log.get();
+      },
+      {}, true);
+  if (!done) throw EWaitCancelled(SConnectCancelled);
+  connection_ = opened->Connection;
+  logConnection_ = opened->Log;
+  patientLinkMode_ = opened->PatientLink;
+  list_.SetPatientLinkMode(patientLinkMode_);
 }
 
 void TLogAnalyserWorkspace::Connect() {
-  if (connection_ && connection_->IsConnected() && !selector_.Modified()) return;
+  if (!selector_.Modified() && StillConnected()) return;
   Disconnect();
   if (selector_.Modified()) SaveSettings();
   TSettingsObjectFactory* factory = selector_.Factory();
@@ -164,79 +340,136 @@ void TLogAnalyserWorkspace::Connect() {
     RaiseError("Unknown database type: " + settings_.TypeID);
   }
   try {
+    // Made here, opened on the worker: making one reads only its settings.
     TIntf<ISettingsStorage> store = DbCfgStore ? DbCfgStore() : IniStore(files_.DbCfgFileName);
     std::unique_ptr<TObjectSettingsObject> obj = factory->CreateObjectFromStorage(*store);
-    connection_.reset(CheckedCast<TOvDbConnection>(obj.get()));
+    std::unique_ptr<TOvDbConnection> connection(CheckedCast<TOvDbConnection>(obj.get()));
     obj.release();
-    connection_->Activate(true);
-    patientLinkMode_ = connection_->UsesPatientLink();
-    list_.SetPatientLinkMode(patientLinkMode_);
-    logConnection_ = connection_->GetInterface<IV3DbLogConnection>();
-    if (!logConnection_) RaiseError("Database does not implement IV3DbLogConnection");
+    OpenConnection(std::move(connection));
   } catch (...) {
     Disconnect();
     throw;
   }
 }
 
+// ---------------------------------------------------------------- load
+
+TLogAnalyserWorkspace::TBusy::TBusy(TLogAnalyserWorkspace& ws) : ws_(ws) {
+  ws_.cancelRequested_ = false;
+  ws_.busy_ = true;
+  ws_.window_.SetCancelEnabled(true);
+}
+
+TLogAnalyserWorkspace::TBusy::~TBusy() {
+  ws_.busy_ = false;
+  // Nothing runs any more: Cancel goes off again; Export follows what is loaded.
+  ws_.window_.SetCancelEnabled(false);
+  ws_.window_.SetExportEnabled(!ws_.messages_.empty());
+}
+
 void TLogAnalyserWorkspace::Load() {
-  CancelRequested = false;
-  window_.SetCancelEnabled(true);
+  TBusy busyState(*this);
   window_.SetStatusText("Loading...");
+  window_.SetLoadNotes({});
+  limitReached_ = false;
+  loadCount_ = 0;
+  loadEnd_.reset();
   TIntf<IInterface> busy = BusyCursor();
   try {
     MaxCount();  // a wrong count fails before anything is connected or loaded
     Connect();
+  } catch (const EWaitCancelled& e) {
+    window_.SetStatusText(e.what());
+    return;
   } catch (const std::exception& e) {
     window_.SetStatusText(e.what());
-    // Nothing runs any more: Cancel goes off again.
-    window_.SetCancelEnabled(false);
     throw;
   }
+  window_.SetStatusText("Loading...");
   ClearView();
   window_.SetFilterText("");
-  struct CancelOff {
-    ILogAnalyserWindow& w;
-    ~CancelOff() { w.SetCancelEnabled(false); }
-  } cancelOff{window_};
-
-  messages_.clear();
-  TDbSelectFilters filters;
-  int count = 0;
-  if (!CancelRequested) {
-    TIntf<IV3DbDataSet> rs = Select(filters);
-    while (rs && !rs->Eof()) {
-      auto m = std::make_unique<TDbLogMessage>();
-      rs->ReadInto(m.get());
-      // Records that say nothing about an action are dropped.
-      if (m->FunctionID != 0 || !m->Text.empty() || !m->ErrorText.empty())
-        messages_.push_back(std::move(m));
-      rs->Next();
-      ++count;
-      if (count % kProgressStep == 0) {
-        window_.SetStatusText(Format("Loaded %d items", {count}));
-        window_.ProcessPendingEvents();
-      }
-      if (CancelRequested) break;
-    }
+  DisposeMessages();
+  std::vector<std::string> notes;
+  std::exception_ptr failure;
+  try {
+    if (!cancelRequested_) ReadMessages(notes);
+  } catch (...) {
+    failure = std::current_exception();
+    notes.push_back(SLoadFailed);
   }
+  EndLoad(std::move(notes));
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TLogAnalyserWorkspace::AddTimeFilter(TDbSelectFilters& filters,
+                                          std::vector<std::string>& notes) {
+  const std::string fromText = window_.FromText(), toText = window_.ToText();
+  const TDateTime from = ParseDateTimeText(fromText), to = ParseDateTimeText(toText);
+  // Unreadable texts still mean an open end, but the user is told.
+  if (!DateTimeTextUnderstood(fromText)) notes.push_back(SFromNotUnderstood);
+  if (!DateTimeTextUnderstood(toText)) notes.push_back(SToNotUnderstood);
+  if (from != 0 && to != 0 && from >= to) notes.push_back(SFromNotBeforeTo);
+  filters.AddNew<TCreatedDateTimeFilter>(from, to);
+}
+
+bool TLogAnalyserWorkspace::ReadMessages(std::vector<std::string>& notes) {
+  auto filters = std::make_shared<TDbSelectFilters>();
+  AddTimeFilter(*filters, notes);
+  if (AddSelectionFilters) AddSelectionFilters(*filters);
+  loadMax_ = MaxCount();
+  // One more than the limit tells whether the limit cut anything off.
+  const int ask = loadMax_ < std::numeric_limits<int>::max() ? loadMax_ + 1 : loadMax_;
+  const int max = loadMax_;
+  const auto interval = ProgressInterval();
+  return RunOnWorker(
+      *worker_,
+      [filters, ask, max, interval](TDbWorker::TSession& s, TWorkerJob& job) {
+        TIntf<IV3DbDataSet> rs = s.Log->SelectMessages(filters.get(), ask);
+        WalkMessages(rs.get(), max, interval, job);
+      },
+      [this](TMessageBatch& records, int count) { TakeRecords(records, count); }, true);
+}
+
+void TLogAnalyserWorkspace::TakeRecords(TMessageBatch& records, int count) {
+  messages_.insert(messages_.end(), std::make_move_iterator(records.begin()),
+                   std::make_move_iterator(records.end()));
+  if (count < 0 || loadEnd_) return;
+  loadCount_ = count;
   window_.SetStatusText(Format("Loaded %d items", {count}));
-  if (!CancelRequested) ApplyTextFilter();
-  window_.SetExportEnabled(!messages_.empty());
+}
+
+void TLogAnalyserWorkspace::EndLoad(std::vector<std::string> notes) {
+  if (loadEnd_) {
+    loadCount_ = loadEnd_->Count;
+    const int drop = loadEnd_->DropKeptIndex;
+    if (drop >= 0 && drop < static_cast<int>(messages_.size()))
+      messages_.erase(messages_.begin() + drop);
+    limitReached_ = loadEnd_->LimitReached;
+    if (limitReached_) notes.insert(notes.begin(), Format(SLimitReached, {loadMax_}));
+  }
+  if (cancelRequested_ && (!loadEnd_ || loadEnd_->Cancelled))
+    notes.insert(notes.begin(), SLoadCancelled);
+  window_.SetStatusText(Format("Loaded %d items", {loadCount_}));
+  window_.SetLoadNotes(notes);
+  // What was read is shown, also after a cancel or a failure.
+  ApplyTextFilter();
 }
 
 void TLogAnalyserWorkspace::ApplyTextFilter() {
-  TIntf<IInterface> busy = BusyCursor();
-  list_.BeginUpdate();
-  struct EndUpdate {
-    TLogMessageList& l;
-    ~EndUpdate() { l.EndUpdate(); }
-  } end{list_};
-  list_.Clear();
-  const std::string text = window_.FilterText();
-  const std::string folded = FoldCase(text);
-  for (const auto& m : messages_)
-    if (text.empty() || MatchesTextFilter(*m, folded, patientLinkMode_)) list_.AddRow(m.get());
+  {
+    TIntf<IInterface> busy = BusyCursor();
+    list_.BeginUpdate();
+    struct EndUpdate {
+      TLogMessageList& l;
+      ~EndUpdate() { l.EndUpdate(); }
+    } end{list_};
+    list_.Clear();
+    const std::string text = window_.FilterText();
+    const std::string folded = FoldCase(text);
+    for (const auto& m : messages_)
+      if (text.empty() || MatchesTextFilter(*m, folded, patientLinkMode_)) list_.AddRow(m.get());
+  }
+  ShowShownCount();
 }
 
 void TLogAnalyserWorkspace::TextFilterChanged() {
@@ -244,9 +477,19 @@ void TLogAnalyserWorkspace::TextFilterChanged() {
   timer_.Start(kFilterDelayMs);
 }
 
+// ---------------------------------------------------------------- export
+
 std::string TLogAnalyserWorkspace::Export() {
   TIntf<IInterface> busy = BusyCursor();
-  Connect();
+  TBusy busyState(*this);
+  // Only the connect can be cancelled: the writing cannot.
+  try {
+    Connect();
+  } catch (const EWaitCancelled& e) {
+    window_.SetStatusText(e.what());
+    return {};
+  }
+  window_.SetCancelEnabled(false);
   if (messages_.empty()) RaiseError("No log messages loaded.");
   std::string root;
   const std::string start =
@@ -258,33 +501,47 @@ std::string TLogAnalyserWorkspace::Export() {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (!DirectoryExists(folder)) RaiseError("Could not create folder: " + folder);
+  WriteExport(folder);
+  window_.ShowFolder(folder);
+  return folder;
+}
 
+std::string TLogAnalyserWorkspace::WriteExport(const std::string& folder) {
   std::unique_ptr<TObjectSettingsObject> obj = logFilesFactory_->CreateObject();
-  std::unique_ptr<TOvDbConnection> db(CheckedCast<TOvDbConnection>(obj.get()));
+  auto db =
+      std::make_shared<std::unique_ptr<TOvDbConnection>>(CheckedCast<TOvDbConnection>(obj.get()));
   obj.release();
   std::unique_ptr<TObjectSettings> s = logFilesFactory_->CreateSettings();
   CheckedCast<TOvLogFilesConnectionSettings>(s.get())->LogFilesRoot = folder;
-  db->SetSettings(s.release(), true);
-  db->SettingsChanged();
-  db->Activate(true);
-  TIntf<IV3DbLogConnection> log = db->GetInterface<IV3DbLogConnection>();
-  if (!log) RaiseError("Log files database does not implement IV3DbLogConnection");
+  (*db)->SetSettings(s.release(), true);
+  (*db)->SettingsChanged();
 
   // In time order, so that every file's lines (and so its index range) run forward.
-  std::vector<const TDbLogMessage*> ordered;
-  ordered.reserve(messages_.size());
-  for (const auto& m : messages_) ordered.push_back(m.get());
+  auto ordered = std::make_shared<std::vector<const TDbLogMessage*>>();
+  ordered->reserve(messages_.size());
+  for (const auto& m : messages_) ordered->push_back(m.get());
   std::stable_sort(
-      ordered.begin(), ordered.end(),
+      ordered->begin(), ordered->end(),
       [](const TDbLogMessage* a, const TDbLogMessage* b) { return a->TimeStamp < b->TimeStamp; });
-  for (size_t i = 0; i < ordered.size(); ++i) {
-    if (i % kProgressStep == 0) window_.SetStatusText(Format("Processed %d items", {i}));
-    log->InsertMessage(*ordered[i]);
-  }
-  log = nullptr;
-  db.reset();
-  window_.SetStatusText(Format("Processed %d items", {ordered.size()}));
-  window_.ShowFolder(folder);
+
+  // The private database lives, and is written, on a worker of its own; the records stay
+  // untouched meanwhile, as nothing else runs.
+  TDbWorker writer(mode_);
+  const auto interval = ProgressInterval();
+  RunOnWorker(
+      writer,
+      [db, ordered, interval](TDbWorker::TSession&, TWorkerJob& job) {
+        std::unique_ptr<TOvDbConnection> conn = std::move(*db);
+        conn->Activate(true);
+        TIntf<IV3DbLogConnection> log = conn->GetInterface<IV3DbLogConnection>();
+        if (!log) RaiseError("Log files database does not implement IV3DbLogConnection");
+        WriteMessages(*log, *ordered, interval, job);
+      },
+      [this](TMessageBatch&, int count) {
+        if (count >= 0) window_.SetStatusText(Format("Processed %d items", {count}));
+      },
+      false);
+  window_.SetStatusText(Format("Processed %d items", {messages_.size()}));
   return folder;
 }
 
@@ -303,10 +560,21 @@ void TLogAnalyserWorkspace::SaveSettings() {
 }
 
 void TLogAnalyserWorkspace::ApplyColumns() {
+  const TWindowState& w = settings_.Window;
+  list_.BeginUpdate();
+  struct EndUpdate {
+    TLogMessageList& l;
+    ~EndUpdate() { l.EndUpdate(); }
+  } end{list_};
   list_.ClearColumns();
   for (int c = 0; c < kLogColumnCount; ++c)
     if (settings_.ColumnVisible(c))
       list_.AddColumn(c, LogColumnCaption(c), settings_.ColumnWidths[c]);
+  list_.SetColumnOrder(ColumnOrderOf(list_, w.ColumnOrder));
+  for (int i = 0; i < list_.ColumnCount(); ++i)
+    if (list_.ColumnTag(i) == w.SortColumn)
+      list_.SetSort(i,
+                    w.SortDescending ? TSortDirection::sdDescending : TSortDirection::sdAscending);
 }
 
 void TLogAnalyserWorkspace::StoreColumnWidths() {
@@ -314,6 +582,16 @@ void TLogAnalyserWorkspace::StoreColumnWidths() {
     int tag = list_.ColumnTag(i);
     if (tag >= 0 && tag < kLogColumnCount) settings_.ColumnWidths[tag] = list_.ColumnWidth(i);
   }
+  StoreColumnLayout();
+}
+
+void TLogAnalyserWorkspace::StoreColumnLayout() {
+  TWindowState& w = settings_.Window;
+  w.ColumnOrder.clear();
+  for (int i : list_.ColumnOrder()) w.ColumnOrder.push_back(list_.ColumnTag(i));
+  const int sort = list_.SortColumn();
+  w.SortColumn = sort == TLogMessageList::NoColumn ? -1 : list_.ColumnTag(sort);
+  w.SortDescending = list_.SortDirection() == TSortDirection::sdDescending;
 }
 
 void TLogAnalyserWorkspace::DiscoverDefaultDatabase() {

@@ -1,13 +1,21 @@
 #pragma once
 // The logic behind the main window: connects the selected database, loads the messages of a
 // time range, cancels, filters the list by text, exports, and keeps the settings.
+//
+// The connection lives on a database worker (DbWorker.h): with TDbWorker::TMode::Thread on a
+// thread of its own, while the operations here wait for it and let the window process its
+// events, so that Cancel abandons a connect or a load at once; with Inline (the command line)
+// everything runs on the calling thread. The steps are the same in both.
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "analyser/DbCfgModel.h"
+#include "analyser/DbWorker.h"
 #include "analyser/LogAnalyserSettings.h"
 #include "analyser/LogAnalyserWindow.h"
 #include "analyser/LogMessageList.h"
@@ -17,6 +25,24 @@
 #include "logmodel/V3DbLogConnection.h"
 
 class TSettingsObjectFactory;
+
+// The user cancelled while the workspace waited for the database; what() says what stopped.
+class EWaitCancelled : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Texts of the load's notes.
+inline constexpr const char* SLimitReached = "Limit of %d reached: later messages were not loaded";
+inline constexpr const char* SLoadCancelled = "Load cancelled: the messages read before are shown";
+inline constexpr const char* SLoadFailed = "Load failed: the messages read before are shown";
+inline constexpr const char* SFromNotUnderstood =
+    "From not understood: loaded from the first message";
+inline constexpr const char* SToNotUnderstood =
+    "To not understood: loaded up to the newest message";
+inline constexpr const char* SFromNotBeforeTo = "From is not before To: no message can match";
+inline constexpr const char* SConnectCancelled = "Connect cancelled";
+inline constexpr const char* SShownOf = "%d of %d shown";
 
 // The window program's file name; its settings file is named after it.
 inline constexpr const char* kAnalyserProgramName = "orvanta-log-analyser";
@@ -41,20 +67,27 @@ struct TAnalyserFiles {
 class TLogAnalyserWorkspace {
  public:
   TLogAnalyserWorkspace(ILogAnalyserWindow& window, ITimer& filterTimer,
-                        const TAnalyserFiles& files, TSettingsObjectFactory* logFilesFactory);
+                        const TAnalyserFiles& files, TSettingsObjectFactory* logFilesFactory,
+                        TDbWorker::TMode mode = TDbWorker::TMode::Inline);
   ~TLogAnalyserWorkspace();
   TLogAnalyserWorkspace(const TLogAnalyserWorkspace&) = delete;
   TLogAnalyserWorkspace& operator=(const TLogAnalyserWorkspace&) = delete;
 
+  // Fails with EWaitCancelled when the user cancels while the database is connected.
   void Connect();
   void Disconnect();
-  void DatabaseSelectionChanged() { Disconnect(); }
+  // Disconnect; the status no longer speaks of the dropped messages.
+  void DatabaseSelectionChanged();
   void Load();
-  void RequestCancel() { CancelRequested = true; }
+  // Stops a load at its next record; a wait for the database ends at once.
+  void RequestCancel();
+  bool CancelRequested() const { return cancelRequested_; }
+  // A load or an export runs.
+  bool Busy() const { return busy_; }
   void ApplyTextFilter();
   void TextFilterChanged();
   // Writes every loaded message into a new "OvLogs_" folder; returns that folder, or an empty
-  // text when the user cancelled the choice of the root.
+  // text when the user cancelled the choice of the root or the connect.
   std::string Export();
 
   // Loads both settings files. Only the window's start passes discoverOnFirstStart: when no kind
@@ -63,7 +96,9 @@ class TLogAnalyserWorkspace {
   void LoadSettings(bool discoverOnFirstStart = false);
   void SaveSettings();
   void ApplyColumns();
+  // The widths, and with StoreColumnLayout the order and the sort, into the settings.
   void StoreColumnWidths();
+  void StoreColumnLayout();
   void DiscoverDefaultDatabase();
 
   // The selection of a load from the window's edits (and AddSelectionFilters) on the open
@@ -75,17 +110,24 @@ class TLogAnalyserWorkspace {
 
   // 0 for an empty or unreadable text; else the text read in the regional date-time forms.
   static TDateTime ParseDateTimeText(const std::string& text);
+  // Empty, or readable in the regional forms.
+  static bool DateTimeTextUnderstood(const std::string& text);
+  // The regional date-time form in the letters users know: yyyy-mm-dd hh:mm.
+  static std::string DateTimeFormHint();
 
   TDbCfgModel& Selector() { return selector_; }
   TLogMessageList& List() { return list_; }
   const std::vector<std::unique_ptr<TDbLogMessage>>& Messages() const { return messages_; }
   TLogAnalyserSettings& Settings() { return settings_; }
   const TAnalyserFiles& Files() const { return files_; }
-  TOvDbConnection* Connection() const { return connection_.get(); }
-  IV3DbLogConnection* LogConnection() const { return logConnection_.get(); }
+  // The open connection; it lives on the worker's thread, so with a worker of its own thread
+  // only that thread may use it (Inline: the caller's).
+  TOvDbConnection* Connection() const { return connection_; }
+  IV3DbLogConnection* LogConnection() const { return logConnection_; }
   bool PatientLinkMode() const { return patientLinkMode_; }
+  // The last load stopped at the maximum count while more messages matched.
+  bool LimitReached() const { return limitReached_; }
 
-  bool CancelRequested = false;
   // Where Connect reads the database configuration: a fresh store on DbCfg.ini unless set
   // (the command line hands in its own store).
   std::function<TIntf<ISettingsStorage>()> DbCfgStore;
@@ -93,8 +135,40 @@ class TLogAnalyserWorkspace {
   std::function<void(TDbSelectFilters&)> AddSelectionFilters;
 
  private:
+  using TRecordsHandler = std::function<void(TMessageBatch& records, int count)>;
+  // A load or an export from start to end: Cancel on meanwhile, then off, and Export enabled
+  // by what is loaded.
+  class TBusy {
+   public:
+    explicit TBusy(TLogAnalyserWorkspace& ws);
+    ~TBusy();
+
+   private:
+    TLogAnalyserWorkspace& ws_;
+  };
+
   void ClearView();
   void ClearMessages();
+  void ShowShownCount();
+  // Hands the loaded records to the worker, which frees them after what it runs now.
+  void DisposeMessages();
+  bool StillConnected();
+  void OpenConnection(std::unique_ptr<TOvDbConnection> connection);
+  // Runs body on the worker and waits for it, showing its reports and handing its records and
+  // counts to onRecords; false when a cancel came first (cancellable only), which abandons it.
+  bool RunOnWorker(TDbWorker& worker, TDbWorker::TJobBody body, const TRecordsHandler& onRecords,
+                   bool cancellable);
+  // True when some news was progress.
+  bool TakeNews(TWorkerJob& job, const TRecordsHandler& onRecords);
+  TWorkerJob::TNotify Notifier(const TRecordsHandler& onRecords);
+  std::chrono::milliseconds ProgressInterval() const;
+  // The load's time filter; notes what the From and To texts meant.
+  void AddTimeFilter(TDbSelectFilters& filters, std::vector<std::string>& notes);
+  // Select and walk; false when cancelled.
+  bool ReadMessages(std::vector<std::string>& notes);
+  void TakeRecords(TMessageBatch& records, int count);
+  void EndLoad(std::vector<std::string> notes);
+  std::string WriteExport(const std::string& folder);
 
   ILogAnalyserWindow& window_;
   ITimer& timer_;
@@ -103,8 +177,19 @@ class TLogAnalyserWorkspace {
   TDbCfgModel selector_;
   TLogMessageList list_;
   TLogAnalyserSettings settings_;
-  std::unique_ptr<TOvDbConnection> connection_;
-  TIntf<IV3DbLogConnection> logConnection_;
-  std::vector<std::unique_ptr<TDbLogMessage>> messages_;
+  TDbWorker::TMode mode_;
+  std::unique_ptr<TDbWorker> worker_;
+  TOvDbConnection* connection_ = nullptr;
+  IV3DbLogConnection* logConnection_ = nullptr;
+  // The job waited for now; a cancel reaches it.
+  std::shared_ptr<TWorkerJob> waitingFor_;
+  TMessageBatch messages_;
   bool patientLinkMode_ = false;
+  bool cancelRequested_ = false;
+  bool busy_ = false;
+  // The load under way: records read so far, its maximum count, how its walk ended.
+  int loadCount_ = 0;
+  int loadMax_ = 0;
+  std::optional<TWalkEnd> loadEnd_;
+  bool limitReached_ = false;
 };

@@ -1,5 +1,6 @@
 #include "analyser/LogMessageList.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "analyser/LogMessageCells.h"
@@ -19,12 +20,14 @@ void TLogMessageList::SetPatientLinkMode(bool on) {
 
 int TLogMessageList::AddColumn(int tag, std::string caption, int width) {
   columns_.push_back({tag, std::move(caption), width});
+  order_.push_back(ColumnCount() - 1);
   ColumnsChanged();
   return ColumnCount() - 1;
 }
 
 void TLogMessageList::ClearColumns() {
   columns_.clear();
+  order_.clear();
   sortColumn_ = NoColumn;
   ColumnsChanged();
 }
@@ -49,6 +52,15 @@ int TLogMessageList::ColumnWidth(int column) const {
 void TLogMessageList::SetColumnWidth(int column, int width) {
   CheckedColumn(column);
   columns_[static_cast<size_t>(column)].Width = width;
+}
+
+void TLogMessageList::SetColumnOrder(std::vector<int> order) {
+  std::vector<int> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  for (int i = 0; i < static_cast<int>(sorted.size()); ++i)
+    if (sorted[static_cast<size_t>(i)] != i) return;
+  if (static_cast<int>(order.size()) != ColumnCount()) return;
+  order_ = std::move(order);
 }
 
 // ---------------------------------------------------------------- rows
@@ -93,19 +105,22 @@ std::string TLogMessageList::CellText(int row, int column) const {
 
 // ---------------------------------------------------------------- sorting
 
-void TLogMessageList::HeaderClick(int column, TMouseButton button) {
-  if (button != TMouseButton::mbLeft) return;
-  if (column < 0 || column >= ColumnCount()) return;
-  if (sortColumn_ == NoColumn || column != sortColumn_) {
-    sortColumn_ = column;
-    sortDirection_ = TSortDirection::sdAscending;
-  } else {
-    sortDirection_ = sortDirection_ == TSortDirection::sdAscending ? TSortDirection::sdDescending
-                                                                   : TSortDirection::sdAscending;
-  }
+void TLogMessageList::SetSort(int column, TSortDirection direction) {
+  if (column != NoColumn && (column < 0 || column >= ColumnCount())) return;
+  sortColumn_ = column;
+  sortDirection_ = direction;
   // Inside an update the rows are sorted when it ends.
   if (!Updating()) SortRows();
   if (observer_) observer_->SortChanged();
+}
+
+void TLogMessageList::HeaderClick(int column, TMouseButton button) {
+  if (button != TMouseButton::mbLeft) return;
+  if (column < 0 || column >= ColumnCount()) return;
+  TSortDirection direction = TSortDirection::sdAscending;
+  if (column == sortColumn_ && sortDirection_ == TSortDirection::sdAscending)
+    direction = TSortDirection::sdDescending;
+  SetSort(column, direction);
 }
 
 void TLogMessageList::SortRows() {

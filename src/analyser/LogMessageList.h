@@ -13,12 +13,6 @@
 enum class TSortDirection { sdAscending, sdDescending };
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
-struct TRgbColor {
-  uint8_t R, G, B;
-};
-// Background of the sort column; the other columns keep the list's own colour.
-inline constexpr TRgbColor kSortColumnTint{247, 247, 247};
-
 // What the window learns of changes. Notifications come once per change of state, never once
 // per row: a rebuild inside an update bracket reports when its outermost update ends.
 struct ILogMessageListObserver {
@@ -56,6 +50,11 @@ class TLogMessageList {
   int ColumnWidth(int column) const;
   // The window reports a resize; nothing is notified.
   void SetColumnWidth(int column, int width);
+  // The columns from left to right on screen, as column indexes; the order of adding until the
+  // user drags one. The window reports a drag; nothing is notified. An order that is not one of
+  // every column is ignored.
+  const std::vector<int>& ColumnOrder() const { return order_; }
+  void SetColumnOrder(std::vector<int> order);
 
   // Rows refer to records that the workspace owns; the list never frees one. Ending the
   // outermost update sorts the rows when a sort column is set.
@@ -71,10 +70,12 @@ class TLogMessageList {
   // Text of a cell in the regional settings; empty for a column index that names no column.
   std::string CellText(int row, int column) const;
 
-  // Sort state. SortColumn is a column index or NoColumn.
+  // Sort state. SortColumn is a column index or NoColumn; its cells are tinted.
   int SortColumn() const { return sortColumn_; }
   TSortDirection SortDirection() const { return sortDirection_; }
   bool SortColumnTinted(int column) const { return column != NoColumn && column == sortColumn_; }
+  // Sorts by column (NoColumn: none) in direction, as header clicks would leave it.
+  void SetSort(int column, TSortDirection direction);
   // A left click on a column's header: that column becomes the sort column ascending, or the
   // direction flips when it is the sort column already, and the rows are sorted. Other buttons,
   // and an index that names no column, do nothing.
@@ -95,6 +96,7 @@ class TLogMessageList {
   ILogMessageListObserver* observer_ = nullptr;
   bool patientLinkMode_ = false;
   std::vector<TColumn> columns_;
+  std::vector<int> order_;
   std::vector<TDbLogMessage*> rows_;
   int sortColumn_ = NoColumn;
   TSortDirection sortDirection_ = TSortDirection::sdAscending;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "analyser/OvDatabaseKinds.h"
 #include "core/KrnApp.h"
@@ -14,6 +15,7 @@
 #include "core/KrnFormat.h"
 #include "logfiles/OvLogFilesConnection.h"
 #include "settings/KrnClasses.h"
+#include "support/SilentListener.h"
 #include "support/TempDir.h"
 #include "support/TestDoubles.h"
 
@@ -24,6 +26,8 @@ namespace {
 class TFakeWindow : public ILogAnalyserWindow {
  public:
   std::vector<std::string> status;
+  std::vector<std::string> notes;
+  std::string shown;
   bool cancelEnabled = false, exportEnabled = false;
   std::string from, to, max = "10000", filter;
   std::function<void()> onEvents;
@@ -31,10 +35,12 @@ class TFakeWindow : public ILogAnalyserWindow {
   std::string exportRoot;
   bool cancelExport = false;
   std::string offeredStart = "(none)";
-  std::vector<std::string> shown;
+  std::vector<std::string> shownFolders;
   std::vector<bool> cancelStates;
 
   void SetStatusText(const std::string& t) override { status.push_back(t); }
+  void SetLoadNotes(const std::vector<std::string>& n) override { notes = n; }
+  void SetShownText(const std::string& t) override { shown = t; }
   void SetCancelEnabled(bool on) override {
     cancelEnabled = on;
     cancelStates.push_back(on);
@@ -43,6 +49,12 @@ class TFakeWindow : public ILogAnalyserWindow {
   void ProcessPendingEvents() override {
     if (onEvents) onEvents();
   }
+  // The test's events come at every wait for the worker.
+  void WaitForEvents() override {
+    wake.Wait();
+    ProcessPendingEvents();
+  }
+  void Wake() override { wake.Wake(); }
   std::string FromText() override { return from; }
   std::string ToText() override { return to; }
   std::string MaxCountText() override { return max; }
@@ -57,7 +69,8 @@ class TFakeWindow : public ILogAnalyserWindow {
     root = exportRoot;
     return !cancelExport;
   }
-  void ShowFolder(const std::string& folder) override { shown.push_back(folder); }
+  void ShowFolder(const std::string& folder) override { shownFolders.push_back(folder); }
+  TWakeSignal wake;
 };
 
 class TFakeTimer : public ITimer {
@@ -80,9 +93,15 @@ TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   return EncodeDate(y, mo, d) + EncodeTime(h, mi, s, 0);
 }
 
-class Workspace : public ::testing::Test {
+class WorkspaceBase {
+ public:
+  virtual ~WorkspaceBase() = default;
+
  protected:
-  void SetUp() override {
+  // Where the connection lives.
+  virtual TDbWorker::TMode Mode() const { return TDbWorker::TMode::Inline; }
+
+  void Start() {
     SetRegionalSettings(TFormatSettings::Iso());
     SetMessageDialogHook(
         [this](const std::string& t, TMsgDlgType, uint32_t, int) { dialogs.push_back(t); });
@@ -91,11 +110,16 @@ class Workspace : public ::testing::Test {
     fs::create_directories(dir.path() / "cfg");
     fs::create_directories(dir.path() / "logs");
     files = TAnalyserFiles::InFolder(dir / "cfg", "LogAnalyser");
-    ws = std::make_unique<TLogAnalyserWorkspace>(window, timer, files, logFiles);
+    ws = std::make_unique<TLogAnalyserWorkspace>(window, timer, files, logFiles, Mode());
     window.onFilterChanged = [this] { ws->TextFilterChanged(); };
     ws->Selector().SetFactoryList(&registry);
   }
-  void TearDown() override { SetMessageDialogHook(nullptr); }
+  void Stop() {
+    ws.reset();
+    // Workers left behind end within the kinds' timeouts.
+    EXPECT_TRUE(TDbWorker::WaitForAllThreads(std::chrono::seconds(20)));
+    SetMessageDialogHook(nullptr);
+  }
 
   // Selects the log-files kind on the logs folder, as a user would in the selector.
   void SelectLogFolder(const std::string& folder) {
@@ -130,25 +154,67 @@ class Workspace : public ::testing::Test {
   std::vector<std::string> dialogs;
 };
 
+class Workspace : public WorkspaceBase, public ::testing::Test {
+ protected:
+  void SetUp() override { Start(); }
+  void TearDown() override { Stop(); }
+};
+
+// Remembers the thread every entry came from.
+class TThreadRecordingLog : public TRecordingLog {
+ public:
+  int32_t AddLogEntry(const std::string& text, int32_t kind, int32_t category,
+                      int32_t level) override {
+    threads.push_back(std::this_thread::get_id());
+    return TRecordingLog::AddLogEntry(text, kind, category, level);
+  }
+  std::vector<std::thread::id> threads;
+};
+
+class WorkspaceOnAThread : public WorkspaceBase, public ::testing::Test {
+ protected:
+  TDbWorker::TMode Mode() const override { return TDbWorker::TMode::Thread; }
+  void SetUp() override { Start(); }
+  void TearDown() override { Stop(); }
+};
+
+// What holds whether the connection lives on the calling thread or on a worker thread.
+class WorkspaceModes : public WorkspaceBase, public ::testing::TestWithParam<TDbWorker::TMode> {
+ protected:
+  TDbWorker::TMode Mode() const override { return GetParam(); }
+  void SetUp() override { Start(); }
+  void TearDown() override { Stop(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Worker, WorkspaceModes,
+                         ::testing::Values(TDbWorker::TMode::Inline, TDbWorker::TMode::Thread),
+                         [](const ::testing::TestParamInfo<TDbWorker::TMode>& p) {
+                           return p.param == TDbWorker::TMode::Inline ? "Inline" : "Thread";
+                         });
+
 }  // namespace
 
 TEST_F(Workspace, LoadKeepsMessagesThatSaySomethingAndReportsProgress) {
   WriteMessages("a.log", 300);
   SelectLogFolder(dir / "logs");
+  window.status.clear();
   std::vector<bool> cancelDuringWalk;
   window.onEvents = [&] { cancelDuringWalk.push_back(window.cancelEnabled); };
   ws->Load();
   EXPECT_EQ(window.status,
-            (std::vector<std::string>{"Loading...", "Loaded 100 items", "Loaded 200 items",
+            (std::vector<std::string>{"Loading...", "Connecting to " + (dir / "logs") + "...",
+                                      "Loading...", "Loaded 100 items", "Loaded 200 items",
                                       "Loaded 300 items", "Loaded 300 items"}));
   EXPECT_EQ(ws->Messages().size(), 200u);
   EXPECT_EQ(ws->List().RowCount(), 200);
   EXPECT_EQ(cancelDuringWalk, (std::vector<bool>{true, true, true}));
   EXPECT_FALSE(window.cancelEnabled);
   EXPECT_TRUE(window.exportEnabled);
+  EXPECT_TRUE(window.notes.empty());
+  EXPECT_FALSE(ws->LimitReached());
 }
 
-TEST_F(Workspace, TheKeepRulesAlternativesEachKeepAMessage) {
+TEST_P(WorkspaceModes, TheKeepRulesAlternativesEachKeepAMessage) {
   // Function 0 throughout: a text alone, an error text alone, a function alone, nothing.
   dir.Write("logs/a.log",
             "Log file created: 2020-02-01\r\n"
@@ -162,9 +228,11 @@ TEST_F(Workspace, TheKeepRulesAlternativesEachKeepAMessage) {
   EXPECT_EQ(ws->Messages()[0]->Text, "text only");
   EXPECT_EQ(ws->Messages()[1]->ErrorText, "error only");
   EXPECT_EQ(ws->Messages()[2]->FunctionID, 20);
+  EXPECT_EQ(window.status.back(), "Loaded 4 items");
+  EXPECT_TRUE(dialogs.empty());
 }
 
-TEST_F(Workspace, CancelIsSeenAtTheNextHundredthRecord) {
+TEST_F(Workspace, CancelIsSeenAtTheNextHundredthRecordAndWhatWasReadIsShown) {
   WriteMessages("a.log", 1000, 0);
   SelectLogFolder(dir / "logs");
   int calls = 0;
@@ -173,34 +241,88 @@ TEST_F(Workspace, CancelIsSeenAtTheNextHundredthRecord) {
   };
   ws->Load();
   EXPECT_EQ(window.status.back(), "Loaded 200 items");
+  EXPECT_EQ(window.notes, std::vector<std::string>{SLoadCancelled});
   EXPECT_EQ(ws->Messages().size(), 200u);
-  EXPECT_EQ(ws->List().RowCount(), 0);  // the view stays empty after a cancel
+  EXPECT_EQ(ws->List().RowCount(), 200);
   EXPECT_TRUE(window.exportEnabled);
   EXPECT_FALSE(window.cancelEnabled);
-  window.SetFilterText("x");
-  window.SetFilterText("");
-  timer.Fire();
-  EXPECT_EQ(ws->List().RowCount(), 200);
+  // The next load starts afresh.
+  window.onEvents = nullptr;
+  ws->Load();
+  EXPECT_EQ(ws->Messages().size(), 1000u);
+  EXPECT_TRUE(window.notes.empty());
 }
 
-TEST_F(Workspace, TimeRangeAndMaximumCountFromTheEdits) {
+TEST_F(WorkspaceOnAThread, CancelAnswersAtOnceAndShowsWhatArrived) {
+  WriteMessages("a.log", 200000, 0);
+  SelectLogFolder(dir / "logs");
+  window.max = "1000000";
+  // Cancelled at the first wait once records arrive.
+  window.onEvents = [&] {
+    if (!ws->Messages().empty()) ws->RequestCancel();
+  };
+  ws->Load();
+  const size_t shown = ws->Messages().size();
+  EXPECT_GT(shown, 0u);
+  EXPECT_LT(shown, 200000u);
+  EXPECT_EQ(window.notes, std::vector<std::string>{SLoadCancelled});
+  // Every record read so far was kept: the count is what the list shows.
+  EXPECT_EQ(window.status.back(), Format("Loaded %d items", {shown}));
+  EXPECT_EQ(ws->List().RowCount(), static_cast<int>(shown));
+  EXPECT_TRUE(window.exportEnabled);
+  // The connection stays for the next load.
+  TOvDbConnection* connection = ws->Connection();
+  window.onEvents = nullptr;
+  ws->Load();
+  EXPECT_EQ(ws->Connection(), connection);
+  EXPECT_EQ(ws->Messages().size(), 200000u);
+}
+
+TEST_P(WorkspaceModes, TimeRangeMaximumCountAndWhatTheLoadSaysAboutThem) {
   WriteMessages("a.log", 300, 0);
   SelectLogFolder(dir / "logs");
-  window.max = "abc";
-  window.from = "not a date";
-  ws->Load();
-  EXPECT_EQ(ws->Messages().size(), 300u);
-  window.max = "50";
-  window.from = "2020-02-01 00:01:00";
-  window.to = "2020-02-01 00:02:00";
-  ws->Load();
-  EXPECT_EQ(ws->Messages().size(), 50u);
-  EXPECT_EQ(ws->Messages().front()->Text, "n60");
-  window.max = "1000";
-  ws->Load();
-  EXPECT_EQ(ws->Messages().size(), 60u);
+  struct Case {
+    std::string max, from, to;
+    size_t messages;
+    std::string first;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      // Unreadable texts load everything, and say so.
+      {"abc", "not a date", "", 300, "n0", {SFromNotUnderstood}},
+      {"10000", "", "01/12/2026", 300, "n0", {SToNotUnderstood}},
+      // 60 messages in the range: a limit below cuts off the later ones.
+      {"50",
+       "2020-02-01 00:01:00",
+       "2020-02-01 00:02:00",
+       50,
+       "n60",
+       {Format(SLimitReached, {50})}},
+      {"60", "2020-02-01 00:01:00", "2020-02-01 00:02:00", 60, "n60", {}},
+      {"1000", "2020-02-01 00:01:00", "2020-02-01 00:02:00", 60, "n60", {}},
+      {"0", "", "", 0, "", {Format(SLimitReached, {0})}},
+      {"10", "2020-02-01 00:02:00", "2020-02-01 00:01:00", 0, "", {SFromNotBeforeTo}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.max + " " + c.from + " - " + c.to);
+    window.max = c.max;
+    window.from = c.from;
+    window.to = c.to;
+    ws->Load();
+    ASSERT_EQ(ws->Messages().size(), c.messages);
+    if (!c.first.empty()) {
+      EXPECT_EQ(ws->Messages().front()->Text, c.first);
+    }
+    EXPECT_EQ(window.notes, c.notes);
+    EXPECT_EQ(ws->LimitReached(), c.notes.size() == 1 && c.notes[0].rfind("Limit", 0) == 0);
+    EXPECT_EQ(window.status.back(), Format("Loaded %d items", {c.messages}));
+  }
   EXPECT_EQ(TLogAnalyserWorkspace::ParseDateTimeText(""), 0);
   EXPECT_EQ(TLogAnalyserWorkspace::ParseDateTimeText("31-31-2020"), 0);
+  EXPECT_TRUE(TLogAnalyserWorkspace::DateTimeTextUnderstood(""));
+  EXPECT_TRUE(TLogAnalyserWorkspace::DateTimeTextUnderstood("2020-02-01 10:00"));
+  EXPECT_FALSE(TLogAnalyserWorkspace::DateTimeTextUnderstood("yesterday"));
+  EXPECT_EQ(TLogAnalyserWorkspace::DateTimeFormHint(), "yyyy-mm-dd hh:mm");
 }
 
 TEST_F(Workspace, ANegativeMaximumCountFailsBeforeAnythingIsConnected) {
@@ -219,6 +341,7 @@ TEST_F(Workspace, TextFilterWaitsForTheTimerAndLooksAtSixFields) {
   SelectLogFolder(dir / "logs");
   ws->Load();
   ASSERT_EQ(ws->List().RowCount(), 30);
+  EXPECT_EQ(window.shown, "");
   window.SetFilterText("SMITH");
   EXPECT_EQ(timer.interval, 1500);
   EXPECT_TRUE(timer.Active());
@@ -228,30 +351,41 @@ TEST_F(Workspace, TextFilterWaitsForTheTimerAndLooksAtSixFields) {
   timer.Fire();
   EXPECT_FALSE(timer.Active());
   EXPECT_EQ(ws->List().RowCount(), 15);
+  EXPECT_EQ(window.shown, "15 of 30 shown");
   window.SetFilterText("1017");  // a process number
   timer.Fire();
   EXPECT_EQ(ws->List().RowCount(), 1);
   window.SetFilterText("n17");  // only in the text: not a filter field
   timer.Fire();
   EXPECT_EQ(ws->List().RowCount(), 0);
+  EXPECT_EQ(window.shown, "0 of 30 shown");
+  window.SetFilterText("");
+  timer.Fire();
+  EXPECT_EQ(window.shown, "");
 }
 
-TEST_F(Workspace, ConnectReusesTheOpenConnectionAndDropsItOnASelectionChange) {
+TEST_P(WorkspaceModes, ConnectReusesTheOpenConnectionAndDropsItOnASelectionChange) {
   WriteMessages("a.log", 10, 0);
   SelectLogFolder(dir / "logs");
+  window.max = "5";
   ws->Load();
   TOvDbConnection* first = ws->Connection();
   ASSERT_NE(first, nullptr);
   EXPECT_FALSE(ws->Selector().Modified());
   ws->Load();
   EXPECT_EQ(ws->Connection(), first);
+  ASSERT_FALSE(window.notes.empty());
   ws->Selector().SetFactory(registry.FindByTypeID("Ov3Firebird"));
   EXPECT_EQ(ws->Connection(), nullptr);
   EXPECT_TRUE(ws->Messages().empty());
   EXPECT_EQ(ws->List().RowCount(), 0);
+  // Nothing on screen speaks of the dropped messages any more.
+  EXPECT_EQ(window.status.back(), "");
+  EXPECT_TRUE(window.notes.empty());
+  EXPECT_FALSE(window.exportEnabled);
 }
 
-TEST_F(Workspace, ConnectFailuresLeaveNothingBehind) {
+TEST_P(WorkspaceModes, ConnectFailuresLeaveNothingBehind) {
   EXPECT_EQ(ErrorOf([&] { ws->Connect(); }), "No database selected");
   ws->Settings().TypeID = "Xyz";
   EXPECT_EQ(ErrorOf([&] { ws->Connect(); }), "Unknown database type: Xyz");
@@ -262,6 +396,57 @@ TEST_F(Workspace, ConnectFailuresLeaveNothingBehind) {
   EXPECT_EQ(ws->LogConnection(), nullptr);
   EXPECT_EQ(window.status.back(), "Logs path does not exist: " + (dir / "missing"));
   EXPECT_FALSE(window.cancelEnabled);
+  EXPECT_FALSE(window.exportEnabled);
+}
+
+TEST_F(WorkspaceOnAThread, AConnectToASilentServerIsAbandonedAtOnce) {
+  SilentListener silent;
+  TIntf<ISettingsStorage> store = KrnNewIntf<ISettingsStorage, TMemStorage>();
+  for (auto [key, value] : {std::pair{"DataSource", "127.0.0.1"},
+                            {"InitialCatalog", "x"},
+                            {"UserName", "u"},
+                            {"LoginTimeout", "3"}})
+    store->WriteString("SqlServerDac", key, value);
+  store->WriteString("SqlServerDac", "Port", std::to_string(silent.Port()));
+  ws->DbCfgStore = [store] { return store; };
+  ws->Selector().LoadFromStorage("Ov3DbSqlServer", *store);
+  const std::string waiting = "Connecting to 127.0.0.1," + std::to_string(silent.Port()) + "...";
+  using TClock = std::chrono::steady_clock;
+  TClock::time_point cancelled;
+  window.onEvents = [&] {
+    // Once the server has the connection and the window says what it waits for.
+    if (silent.Accepted() > 0 && window.status.back() == waiting && !ws->CancelRequested()) {
+      cancelled = TClock::now();
+      ws->RequestCancel();
+    }
+  };
+  ws->Load();
+  const double answered = std::chrono::duration<double>(TClock::now() - cancelled).count();
+  EXPECT_LT(answered, 0.5);
+  EXPECT_EQ(window.status.back(), SConnectCancelled);
+  EXPECT_EQ(ws->Connection(), nullptr);
+  EXPECT_FALSE(window.cancelEnabled);
+  EXPECT_TRUE(dialogs.empty());
+  // The abandoned thread ends on its own, by the login timeout, reporting nothing.
+  EXPECT_TRUE(TDbWorker::WaitForAllThreads(std::chrono::seconds(10)));
+  EXPECT_TRUE(dialogs.empty());
+}
+
+TEST_F(WorkspaceOnAThread, ReportsOfTheWorkerReachTheApplicationOnTheCallingThread) {
+  TApplicationBaseCore core(lang.get(), false);
+  auto log = KrnNewIntf<IApplicationLog, TThreadRecordingLog>();
+  core.ApplicationLog = log;
+  SetApplicationCore(&core);
+  WriteMessages("a.log", 10, 0);
+  SelectLogFolder(dir / "logs");
+  ws->Load();
+  SetApplicationCore(nullptr);
+  auto* recorded = dynamic_cast<TThreadRecordingLog*>(log.get());
+  ASSERT_NE(recorded, nullptr);
+  // The log-files kind's diagnostic line, written when it scans the folder on the worker.
+  EXPECT_NE(std::find(recorded->lines.begin(), recorded->lines.end(), "Scanning log files"),
+            recorded->lines.end());
+  for (std::thread::id id : recorded->threads) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
 TEST_F(Workspace, ConnectSavesAModifiedSelectionFirst) {
@@ -277,7 +462,7 @@ TEST_F(Workspace, ConnectSavesAModifiedSelectionFirst) {
   EXPECT_FALSE(ws->Selector().Modified());
 }
 
-TEST_F(Workspace, ExportWritesEveryLoadedMessageInTimeOrder) {
+TEST_P(WorkspaceModes, ExportWritesEveryLoadedMessageInTimeOrder) {
   // Two files whose messages interleave in time.
   std::string a = "Log file created: x\r\n", b = a;
   for (int i = 0; i < 125; ++i) {
@@ -296,12 +481,18 @@ TEST_F(Workspace, ExportWritesEveryLoadedMessageInTimeOrder) {
   window.status.clear();
   window.exportRoot = dir / "out";
   std::string folder = ws->Export();
-  EXPECT_EQ(window.status,
-            (std::vector<std::string>{"Processed 0 items", "Processed 100 items",
-                                      "Processed 200 items", "Processed 250 items"}));
+  if (GetParam() == TDbWorker::TMode::Inline) {
+    EXPECT_EQ(window.status,
+              (std::vector<std::string>{"Processed 0 items", "Processed 100 items",
+                                        "Processed 200 items", "Processed 250 items"}));
+  } else {
+    // On a thread, progress comes when time has passed.
+    EXPECT_EQ(window.status.front(), "Processed 0 items");
+    EXPECT_EQ(window.status.back(), "Processed 250 items");
+  }
   EXPECT_EQ(folder.rfind(dir / "out/OvLogs_", 0), 0u) << folder;
   EXPECT_EQ(fs::path(folder).filename().string().find_first_of(":/"), std::string::npos);
-  EXPECT_EQ(window.shown, std::vector<std::string>{folder});
+  EXPECT_EQ(window.shownFolders, std::vector<std::string>{folder});
   EXPECT_EQ(ws->Settings().LastExportDir, dir / "out");
 
   // Hidden rows too, one file (one computer), lines in time order.
@@ -334,7 +525,7 @@ TEST_F(Workspace, ExportFailuresAndCancel) {
   window.exportRoot = dir / "afile";
   std::string err = ErrorOf([&] { ws->Export(); });
   EXPECT_EQ(err.rfind("Could not create folder: " + (dir / "afile") + "/OvLogs_", 0), 0u) << err;
-  EXPECT_TRUE(window.shown.empty());
+  EXPECT_TRUE(window.shownFolders.empty());
 }
 
 TEST_F(Workspace, SettingsFileLayout) {
@@ -354,12 +545,52 @@ TEST_F(Workspace, SettingsFileLayout) {
       "70\nlcLogResult=70\n"
       "lcErrorText=70\nlcVersion=70\nlcSource=70\nlcUserName=70\nlcLinkUser=70\nlcComputerName="
       "100\n"
-      "lcClientName=70\nlcTimeStamp=150\nlcProcID=70\nlcLocationName=70\n");
+      "lcClientName=70\nlcTimeStamp=150\nlcProcID=70\nlcLocationName=70\n\n[window]\n"
+      "Geometry=\nColumnOrder=lcFunctionID,lcClinicID,lcPatID,lcImgID,lcText,lcComputerName,"
+      "lcTimeStamp\nSortColumn=\nSortDirection=asc\nMaxMessages=10000\n");
   dir.Write("cfg/LogAnalyser.ini", "[general]\nVisibleColumns=16384\n");
   ws->LoadSettings();
   ws->ApplyColumns();
   ASSERT_EQ(ws->List().ColumnCount(), 1);
   EXPECT_EQ(ws->List().ColumnCaption(0), "Time");
+}
+
+TEST_F(Workspace, ColumnOrderSortAndMaximumCountSurviveARestart) {
+  auto tags = [&] {
+    std::vector<std::string> names;
+    for (int c : ws->List().ColumnOrder()) names.push_back(LogColumnName(ws->List().ColumnTag(c)));
+    return names;
+  };
+  dir.Write("cfg/LogAnalyser.ini",
+            "[window]\nColumnOrder=lcTimeStamp,lcComputerName,nonsense,lcTimeStamp\n"
+            "SortColumn=lcComputerName\nSortDirection=desc\nMaxMessages=250\n");
+  ws->LoadSettings();
+  ws->ApplyColumns();
+  // Columns the file does not name follow the last of lower ordinal.
+  EXPECT_EQ(tags(), (std::vector<std::string>{"lcFunctionID", "lcClinicID", "lcPatID", "lcImgID",
+                                              "lcText", "lcTimeStamp", "lcComputerName"}));
+  TLogMessageList& list = ws->List();
+  ASSERT_NE(list.SortColumn(), TLogMessageList::NoColumn);
+  EXPECT_EQ(list.ColumnTag(list.SortColumn()), lcComputerName);
+  EXPECT_EQ(list.SortDirection(), TSortDirection::sdDescending);
+  EXPECT_EQ(ws->Settings().Window.MaxMessages, "250");
+
+  // A drag and a click, kept by the next start; a column shown later takes its ordinal place.
+  list.SetColumnOrder({6, 0, 5, 1, 2, 3, 4});
+  list.HeaderClick(0, TMouseButton::mbLeft);
+  ws->SaveSettings();
+  ws->Settings().SetColumnVisible(lcUserName, true);
+  ws->Settings().SetColumnVisible(lcPatID, false);
+  ws->ApplyColumns();
+  EXPECT_EQ(tags(), (std::vector<std::string>{"lcTimeStamp", "lcFunctionID", "lcComputerName",
+                                              "lcClinicID", "lcImgID", "lcText", "lcUserName"}));
+  EXPECT_EQ(list.ColumnTag(list.SortColumn()), lcFunctionID);
+  EXPECT_EQ(list.SortDirection(), TSortDirection::sdAscending);
+  const std::string text = dir.Read("cfg/LogAnalyser.ini");
+  EXPECT_NE(text.find("ColumnOrder=lcTimeStamp,lcFunctionID,lcComputerName,lcClinicID,lcPatID,"
+                      "lcImgID,lcText\nSortColumn=lcFunctionID\nSortDirection=asc\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(Workspace, DiscoversTheSuitesSqlServerDatabase) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <ostream>
+#include <utility>
 
 #include "analyser/OvDatabaseKinds.h"
 #include "analyser/cli/OvlogSignals.h"
@@ -171,8 +172,20 @@ void TCliWindow::SetStatusText(const std::string& text) {
   progressShown_ = true;
 }
 
+void TCliWindow::SetLoadNotes(const std::vector<std::string>& notes) {
+  if (notes.empty()) return;
+  // The progress line ends first.
+  if (std::exchange(progressShown_, false)) err_ << '\n';
+  for (const std::string& note : notes) err_ << "warning: " << note << '\n';
+}
+
 void TCliWindow::ProcessPendingEvents() {
   if (OvlogSignal() != 0 && OnInterrupt) OnInterrupt();
+}
+
+void TCliWindow::WaitForEvents() {
+  wake_.Wait();
+  ProcessPendingEvents();
 }
 
 bool TCliWindow::ChooseExportRoot(const std::string&, std::string& root) {

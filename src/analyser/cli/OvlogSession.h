@@ -67,9 +67,14 @@ class TCliWindow : public ILogAnalyserWindow {
   ~TCliWindow() override;
 
   void SetStatusText(const std::string& text) override;
+  // Each note is a warning line.
+  void SetLoadNotes(const std::vector<std::string>& notes) override;
+  void SetShownText(const std::string&) override {}
   void SetCancelEnabled(bool) override {}
   void SetExportEnabled(bool) override {}
   void ProcessPendingEvents() override;
+  void WaitForEvents() override;
+  void Wake() override { wake_.Wake(); }
   std::string FromText() override { return From; }
   std::string ToText() override { return To; }
   std::string MaxCountText() override { return Max; }
@@ -85,6 +90,7 @@ class TCliWindow : public ILogAnalyserWindow {
   std::ostream& err_;
   bool progress_;
   bool progressShown_ = false;
+  TWakeSignal wake_;
 };
 
 // The filter runs at once here: there is nobody typing.

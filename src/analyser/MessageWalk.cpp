@@ -1,0 +1,90 @@
+#include "analyser/MessageWalk.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int kProgressStep = 100;
+
+// Progress at every hundredth record, when interval has passed since the last report.
+class TProgressPace {
+ public:
+  explicit TProgressPace(std::chrono::milliseconds interval)
+      : interval_(interval), last_(std::chrono::steady_clock::now()) {}
+  bool Due(int count) {
+    if (count % kProgressStep != 0) return false;
+    if (interval_.count() == 0) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < interval_) return false;
+    last_ = now;
+    return true;
+  }
+
+ private:
+  std::chrono::milliseconds interval_;
+  std::chrono::steady_clock::time_point last_;
+};
+
+bool SaysSomething(const TDbLogMessage& m) {
+  return m.FunctionID != 0 || !m.Text.empty() || !m.ErrorText.empty();
+}
+
+// The record that the one read beyond the limit competes with: the latest so far.
+struct TLatest {
+  TDateTime TimeStamp = -std::numeric_limits<TDateTime>::infinity();
+  int KeptIndex = -1;  // -1: it was not kept
+};
+
+}  // namespace
+
+void WalkMessages(IV3DbDataSet* rs, int maxCount, std::chrono::milliseconds interval,
+                  TWorkerJob& job) {
+  TProgressPace pace(interval);
+  TMessageBatch batch;
+  TWalkEnd end;
+  TLatest latest;
+  int count = 0, kept = 0;
+  try {
+    while (rs && !rs->Eof() && count <= maxCount) {
+      auto m = std::make_unique<TDbLogMessage>();
+      rs->ReadInto(m.get());
+      bool keep = SaysSomething(*m);
+      if (count == maxCount) {
+        // Beyond the limit: it stays out when it is the latest, else the latest goes.
+        end.LimitReached = true;
+        if (m->TimeStamp >= latest.TimeStamp)
+          keep = false;
+        else
+          end.DropKeptIndex = latest.KeptIndex;
+      } else if (m->TimeStamp >= latest.TimeStamp) {
+        latest = {m->TimeStamp, keep ? kept : -1};
+      }
+      if (keep) {
+        batch.push_back(std::move(m));
+        ++kept;
+      }
+      rs->Next();
+      ++count;
+      if (count <= maxCount && pace.Due(count)) job.Deliver(std::exchange(batch, {}), count);
+      if (job.Cancelled()) {
+        end.Cancelled = !rs->Eof();
+        break;
+      }
+    }
+  } catch (...) {
+    job.Deliver(std::move(batch), std::min(count, maxCount));
+    throw;
+  }
+  end.Count = std::min(count, maxCount);
+  job.DeliverEnd(std::move(batch), end);
+}
+
+void WriteMessages(IV3DbLogConnection& log, const std::vector<const TDbLogMessage*>& messages,
+                   std::chrono::milliseconds interval, TWorkerJob& job) {
+  TProgressPace pace(interval);
+  for (size_t i = 0; i < messages.size(); ++i) {
+    if (i == 0 || pace.Due(static_cast<int>(i))) job.Deliver({}, static_cast<int>(i));
+    log.InsertMessage(*messages[i]);
+  }
+}
