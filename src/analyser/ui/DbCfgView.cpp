@@ -1,6 +1,7 @@
 #include "analyser/ui/DbCfgView.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -13,30 +14,37 @@
 
 TDbCfgFrame::TDbCfgFrame(QWidget* owner) : QWidget(owner) {
   setObjectName("DbCfgFrame");
-  resize(466, 57);
 
   DatabaseLabel = new QLabel("Database:", this);
   DatabaseLabel->setObjectName("DatabaseLabel");
-  DatabaseLabel->setGeometry(2, 12, 102, 17);
   DatabaseLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   DbSelector = new QComboBox(this);
   DbSelector->setObjectName("DbSelector");
   DbSelector->setEditable(false);
-  DbSelector->setGeometry(110, 8, 326, 23);
+  DbSelector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   DatabaseLabel->setBuddy(DbSelector);
 
   SelectDbBtn = new QPushButton("...", this);
   SelectDbBtn->setObjectName("SelectDbBtn");
-  SelectDbBtn->setGeometry(439, 7, 23, 25);
   SelectDbBtn->setEnabled(false);
+  SelectDbBtn->setToolTip("Settings of the selected database");
+  // As narrow as its three dots allow.
+  SelectDbBtn->setMaximumWidth(SelectDbBtn->fontMetrics().horizontalAdvance("...") * 3);
 
   DbSummaryLabel = new QLabel("[]", this);
   DbSummaryLabel->setObjectName("DbSummaryLabel");
-  DbSummaryLabel->move(104, 34);
   DbSummaryLabel->setForegroundRole(QPalette::Highlight);
   DbSummaryLabel->setCursor(Qt::PointingHandCursor);
   DbSummaryLabel->setTextFormat(Qt::PlainText);
+  DbSummaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(DatabaseLabel, 0, 0);
+  grid->addWidget(DbSelector, 0, 1);
+  grid->addWidget(SelectDbBtn, 0, 2);
+  grid->addWidget(DbSummaryLabel, 1, 1, 1, 3);
+  grid->setColumnStretch(3, 1);
 
   connect(DbSelector, &QComboBox::activated, this, &TDbCfgFrame::DbSelectorSelect);
   connect(SelectDbBtn, &QPushButton::clicked, this, &TDbCfgFrame::SelectDbBtnClick);
@@ -64,7 +72,6 @@ void TDbCfgFrame::Refresh() {
   DbSelector->blockSignals(blocked);
   SelectDbBtn->setEnabled(model_ && model_->EditEnabled());
   DbSummaryLabel->setText(QString::fromStdString(model_ ? model_->SummaryText() : "[]"));
-  DbSummaryLabel->adjustSize();
 }
 
 void TDbCfgFrame::DbSelectorSelect(int index) {

@@ -1,8 +1,12 @@
 #include "analyser/ui/LogAnalyserCfgDlg.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "analyser/LogAnalyserSettings.h"
 #include "logmodel/DbLogMessage.h"
@@ -10,26 +14,30 @@
 TLogAnalyserCfgForm::TLogAnalyserCfgForm(QWidget* owner) : QDialog(owner) {
   setObjectName("LogAnalyserCfgForm");
   setWindowTitle("Configuration");
-  setFixedSize(335, 287);
 
   VisibleColumnsLabel = new QLabel("Visible columns:", this);
   VisibleColumnsLabel->setObjectName("VisibleColumnsLabel");
-  VisibleColumnsLabel->setGeometry(8, 8, 319, 17);
 
   VisibleColumnsCheckListBox = new QListWidget(this);
   VisibleColumnsCheckListBox->setObjectName("VisibleColumnsCheckListBox");
-  VisibleColumnsCheckListBox->setGeometry(8, 27, 319, 214);
   VisibleColumnsLabel->setBuddy(VisibleColumnsCheckListBox);
 
   OkBtn = new QPushButton("&OK", this);
   OkBtn->setObjectName("OkBtn");
-  OkBtn->setGeometry(171, 252, 75, 25);
   OkBtn->setDefault(true);
 
   CancelBtn = new QPushButton("&Cancel", this);
   CancelBtn->setObjectName("CancelBtn");
-  CancelBtn->setGeometry(252, 252, 75, 25);
   CancelBtn->setAutoDefault(false);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(OkBtn);
+  buttons->addWidget(CancelBtn);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(VisibleColumnsLabel);
+  layout->addWidget(VisibleColumnsCheckListBox, 1);
+  layout->addLayout(buttons);
 
   connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -42,6 +50,11 @@ TLogAnalyserCfgForm::TLogAnalyserCfgForm(QWidget* owner) : QDialog(owner) {
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
   }
+  // Every line in view at the designed size or larger.
+  const int lines = VisibleColumnsCheckListBox->sizeHintForRow(0) * kLogColumnCount +
+                    2 * VisibleColumnsCheckListBox->frameWidth();
+  VisibleColumnsCheckListBox->setMinimumHeight(std::min(lines, 400));
+  resize(sizeHint().expandedTo(QSize(335, 287)));
 }
 
 bool TLogAnalyserCfgForm::Execute(TLogAnalyserSettings& settings) {

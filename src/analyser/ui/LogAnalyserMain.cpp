@@ -1,19 +1,27 @@
 #include "analyser/ui/LogAnalyserMain.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <exception>
+#include <utility>
 
 #include "analyser/OvDatabaseKinds.h"
 #include "analyser/ui/DbCfgView.h"
+#include "analyser/ui/ElidedLabel.h"
 #include "analyser/ui/LogAnalyserCfgDlg.h"
 #include "analyser/ui/LogMessagesView.h"
 #include "core/KrnApp.h"
@@ -33,36 +41,44 @@ namespace {
 
 constexpr const char* kDesignedCaption = "Orvanta Log Analyser";
 constexpr int kFilterDelayMs = 1500;
+constexpr int kDesignedWidth = 768, kDesignedHeight = 560;
+// How far an unreadable date edit's background moves towards red.
+constexpr double kMistakeShare = 0.3;
 
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-QLabel* NewLabel(const char* name, const QString& text, QWidget* parent, int x, int y, int w,
+QLabel* NewLabel(const char* name, const QString& text, QWidget* parent,
                  Qt::Alignment align = Qt::AlignLeft) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(name);
   l->setAlignment(align | Qt::AlignVCenter);
-  if (w > 0)
-    l->setGeometry(x, y - 2, w, 17);
-  else
-    l->move(x, y - 2);
   return l;
 }
 
-QLineEdit* NewEdit(const char* name, QWidget* parent, int x, int y, int w) {
+QLineEdit* NewEdit(const char* name, QWidget* parent) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
-  e->setGeometry(x, y, w, 22);
   return e;
 }
 
-QPushButton* NewButton(const char* name, const QString& text, QWidget* parent, int x, int y) {
+QPushButton* NewButton(const char* name, const QString& text, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(name);
-  b->setGeometry(x, y, 75, 25);
   b->setAutoDefault(false);
   return b;
+}
+
+// Wide enough for a date and time in the regional form, with room to spare.
+int DateEditWidth(const QLineEdit* edit) {
+  const QString sample = Q(DateTimeToStr(EncodeDate(2000, 12, 28) + EncodeTime(20, 58, 58, 0)));
+  return edit->fontMetrics().horizontalAdvance(sample + "MMM");
+}
+
+QColor Mix(const QColor& a, const QColor& b, double share) {
+  auto mix = [share](int x, int y) { return x + static_cast<int>(std::lround((y - x) * share)); };
+  return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
 }
 
 }  // namespace
@@ -93,12 +109,9 @@ bool TQtTimer::Active() const {
 // ---------------------------------------------------------------- TLogAnalyserMainForm
 
 TLogAnalyserMainForm::TLogAnalyserMainForm(const TAnalyserFiles& files, QWidget* parent)
-    : QMainWindow(parent) {
+    : QMainWindow(parent), dispatcher_(QAbstractEventDispatcher::instance()) {
   setObjectName("LogAnalyserMainForm");
   setWindowTitle(kDesignedCaption);
-  QFont f = font();
-  f.setPointSize(8);
-  setFont(f);
   BuildControls();
   try {
     FormCreate(files);
@@ -135,55 +148,108 @@ void TLogAnalyserMainForm::BuildControls() {
 
   DbPanel = new QWidget(client);
   DbPanel->setObjectName("DbPanel");
-  DbPanel->setFixedHeight(51);
+  DbPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   DbCfgFrame = new TDbCfgFrame(DbPanel);
   auto* dbLayout = new QVBoxLayout(DbPanel);
   dbLayout->setContentsMargins(0, 0, 0, 0);
   dbLayout->addWidget(DbCfgFrame);
   layout->addWidget(DbPanel);
 
-  QueryPanel = new QWidget(client);
-  QueryPanel->setObjectName("QueryPanel");
-  QueryPanel->setFixedHeight(134);
+  BuildQueryPanel();
   layout->addWidget(QueryPanel);
+
+  ListArea = new QWidget(client);
+  ListArea->setObjectName("ListArea");
+  auto* listLayout = new QVBoxLayout(ListArea);
+  listLayout->setContentsMargins(0, 0, 0, 0);
+  listLayout->setSpacing(0);
+  ListSplitter = new QSplitter(Qt::Horizontal, ListArea);
+  ListSplitter->setObjectName("ListSplitter");
+  ListSplitter->setChildrenCollapsible(false);
+  listLayout->addWidget(ListSplitter);
+  layout->addWidget(ListArea, 1);
+
+  BuildStatusBar();
+  BindCommands();
+  resize(kDesignedWidth, kDesignedHeight);
+}
+
+void TLogAnalyserMainForm::BuildQueryPanel() {
+  QueryPanel = new QWidget(centralWidget());
+  QueryPanel->setObjectName("QueryPanel");
+  QueryPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
   TimeRangeGroup = new QGroupBox("Timerange", QueryPanel);
   TimeRangeGroup->setObjectName("TimeRangeGroup");
-  TimeRangeGroup->setGeometry(4, 6, 370, 82);
   const auto right = Qt::AlignRight;
-  FromDateLabel = NewLabel("FromDateLabel", "From date:", TimeRangeGroup, 2, 25, 60, right);
-  FromDateTimeEdit = NewEdit("FromDateTimeEdit", TimeRangeGroup, 68, 22, 121);
-  FromFormatLabel = NewLabel("FromFormatLabel", {}, TimeRangeGroup, 195, 25, 0);
-  ToDateLabel = NewLabel("ToDateLabel", "To date:", TimeRangeGroup, 2, 53, 60, right);
-  ToDateTimeEdit = NewEdit("ToDateTimeEdit", TimeRangeGroup, 68, 50, 121);
-  ToFormatLabel = NewLabel("ToFormatLabel", {}, TimeRangeGroup, 195, 53, 0);
+  FromDateLabel = NewLabel("FromDateLabel", "From date:", TimeRangeGroup, right);
+  FromDateTimeEdit = NewEdit("FromDateTimeEdit", TimeRangeGroup);
+  FromFormatLabel = NewLabel("FromFormatLabel", {}, TimeRangeGroup);
+  ToDateLabel = NewLabel("ToDateLabel", "To date:", TimeRangeGroup, right);
+  ToDateTimeEdit = NewEdit("ToDateTimeEdit", TimeRangeGroup);
+  ToFormatLabel = NewLabel("ToFormatLabel", {}, TimeRangeGroup);
   FromDateLabel->setBuddy(FromDateTimeEdit);
   ToDateLabel->setBuddy(ToDateTimeEdit);
+  auto* range = new QGridLayout(TimeRangeGroup);
+  range->addWidget(FromDateLabel, 0, 0);
+  range->addWidget(FromDateTimeEdit, 0, 1);
+  range->addWidget(FromFormatLabel, 0, 2);
+  range->addWidget(ToDateLabel, 1, 0);
+  range->addWidget(ToDateTimeEdit, 1, 1);
+  range->addWidget(ToFormatLabel, 1, 2);
 
-  TextFilterLabel = NewLabel("TextFilterLabel", "Filter:", QueryPanel, 392, 49, 102, right);
-  TextFilterEdit = NewEdit("TextFilterEdit", QueryPanel, 500, 46, 121);
-  MaxMessagesLabel = NewLabel("MaxMessagesLabel", "Max messages:", QueryPanel, 392, 73, 102, right);
-  MaxMessagesEdit = NewEdit("MaxMessagesEdit", QueryPanel, 500, 70, 121);
+  // "&Filter:": Alt+F goes to the filter edit.
+  TextFilterLabel = NewLabel("TextFilterLabel", "&Filter:", QueryPanel, right);
+  TextFilterEdit = NewEdit("TextFilterEdit", QueryPanel);
+  MaxMessagesLabel = NewLabel("MaxMessagesLabel", "Max messages:", QueryPanel, right);
+  MaxMessagesEdit = NewEdit("MaxMessagesEdit", QueryPanel);
   MaxMessagesEdit->setText("10000");
   TextFilterLabel->setBuddy(TextFilterEdit);
   MaxMessagesLabel->setBuddy(MaxMessagesEdit);
+  for (QLineEdit* e : {FromDateTimeEdit, ToDateTimeEdit, TextFilterEdit, MaxMessagesEdit})
+    e->setMinimumWidth(DateEditWidth(e));
 
-  LoadBtn = NewButton("LoadBtn", "Load", QueryPanel, 4, 101);
-  ExportBtn = NewButton("ExportBtn", "&Export", QueryPanel, 85, 101);
-  CancelBtn = NewButton("CancelBtn", "&Cancel", QueryPanel, 166, 101);
-  SettingsBtn = NewButton("SettingsBtn", "Settings...", QueryPanel, 500, 97);
+  LoadBtn = NewButton("LoadBtn", "Load", QueryPanel);
+  ExportBtn = NewButton("ExportBtn", "&Export", QueryPanel);
+  CancelBtn = NewButton("CancelBtn", "&Cancel", QueryPanel);
+  SettingsBtn = NewButton("SettingsBtn", "Settings...", QueryPanel);
+  LoadBtn->setToolTip("Load the messages of the time range (Enter in an edit, F5)");
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* b : {LoadBtn, ExportBtn, CancelBtn}) buttons->addWidget(b);
+  buttons->addStretch(1);
 
+  // The filter and the maximum count stand beside the time range's lower part; room to the
+  // right stays free.
+  auto* grid = new QGridLayout(QueryPanel);
+  grid->addWidget(TimeRangeGroup, 0, 0, 3, 1);
+  grid->setRowStretch(0, 1);
+  grid->addWidget(TextFilterLabel, 1, 1);
+  grid->addWidget(TextFilterEdit, 1, 2);
+  grid->addWidget(MaxMessagesLabel, 2, 1);
+  grid->addWidget(MaxMessagesEdit, 2, 2);
+  grid->addLayout(buttons, 3, 0);
+  grid->addWidget(SettingsBtn, 3, 2, Qt::AlignLeft);
+  grid->setColumnStretch(3, 1);
+}
+
+void TLogAnalyserMainForm::BuildStatusBar() {
   stbMain = new QStatusBar(this);
   stbMain->setObjectName("stbMain");
-  stbMain->setFixedHeight(22);
-  const int widths[3] = {22, 300, 220};
-  for (int i = 0; i < 3; ++i) {
-    StatusPanels[i] = new QLabel(stbMain);
-    StatusPanels[i]->setFixedWidth(widths[i]);
-    stbMain->addWidget(StatusPanels[i]);
-  }
+  StatusLabel = new TElidedLabel(stbMain);
+  StatusLabel->setObjectName("StatusLabel");
+  ShownLabel = new QLabel(stbMain);
+  ShownLabel->setObjectName("ShownLabel");
+  NoteLabel = new TElidedLabel(stbMain);
+  NoteLabel->setObjectName("NoteLabel");
+  stbMain->addWidget(StatusLabel, 2);
+  stbMain->addWidget(ShownLabel);
+  stbMain->addWidget(NoteLabel, 3);
+  ShownLabel->hide();
+  NoteLabel->hide();
   setStatusBar(stbMain);
+}
 
+void TLogAnalyserMainForm::BindCommands() {
   connect(LoadBtn, &QPushButton::clicked, this, &TLogAnalyserMainForm::LoadBtnClick);
   connect(ExportBtn, &QPushButton::clicked, this, &TLogAnalyserMainForm::ExportBtnClick);
   connect(CancelBtn, &QPushButton::clicked, this, &TLogAnalyserMainForm::CancelBtnClick);
@@ -191,11 +257,22 @@ void TLogAnalyserMainForm::BuildControls() {
   connect(TextFilterEdit, &QLineEdit::textChanged, this, [this] {
     if (ws_) ws_->TextFilterChanged();
   });
+  // Enter filters at once; a load applies the filter when it ends.
+  connect(TextFilterEdit, &QLineEdit::returnPressed, this, [this] {
+    if (!ws_ || ws_->Busy()) return;
+    filterTimer_.Stop();
+    ws_->ApplyTextFilter();
+  });
+  for (QLineEdit* e : {FromDateTimeEdit, ToDateTimeEdit, MaxMessagesEdit})
+    connect(e, &QLineEdit::returnPressed, this, &TLogAnalyserMainForm::LoadBtnClick);
+  for (QLineEdit* e : {FromDateTimeEdit, ToDateTimeEdit})
+    connect(e, &QLineEdit::textChanged, this, [this, e] { MarkDateEdit(e); });
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
   connect(escape, &QShortcut::activated, this, &TLogAnalyserMainForm::CancelBtnClick);
-
-  resize(768, 560);
+  auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  refresh->setContext(Qt::WindowShortcut);
+  connect(refresh, &QShortcut::activated, this, &TLogAnalyserMainForm::LoadBtnClick);
 }
 
 void TLogAnalyserMainForm::FormCreate(const TAnalyserFiles& files) {
@@ -215,22 +292,20 @@ void TLogAnalyserMainForm::FormCreate(const TAnalyserFiles& files) {
   frames.Firebird = FrameClassOf<TFirebirdDbCfgFrame>();
   frames.LogFiles = FrameClassOf<TLogFilesConnectionCfgFrame>();
   TSettingsObjectFactory* logFiles = RegisterDatabaseKinds(basicCore_->Factories(), frames);
-  ws_ = std::make_unique<TLogAnalyserWorkspace>(*this, filterTimer_, files, logFiles);
+  ws_ = std::make_unique<TLogAnalyserWorkspace>(*this, filterTimer_, files, logFiles,
+                                                TDbWorker::TMode::Thread);
 
   setWindowTitle(QString(kDesignedCaption) + " - " + OV_VERSION_TEXT);
 
   // The list view over the workspace's list, and the selector over its model.
-  LogMessagesTreeview = new TLogMessagesTreeview(ws_->List(), centralWidget());
-  centralWidget()->layout()->addWidget(LogMessagesTreeview);
+  LogMessagesTreeview = new TLogMessagesTreeview(ws_->List(), ListSplitter);
+  ListSplitter->addWidget(LogMessagesTreeview);
   DbCfgFrame->SetModel(&ws_->Selector());
   ws_->Selector().SetFactoryList(&basicCore_->Factories());
 
-  const TFormatSettings& rs = RegionalSettings();
-  const QString pattern = Q(rs.ShortDateFormat + " " + rs.ShortTimeFormat);
-  FromFormatLabel->setText(pattern);
-  FromFormatLabel->adjustSize();
-  ToFormatLabel->setText(pattern);
-  ToFormatLabel->adjustSize();
+  const QString hint = Q(TLogAnalyserWorkspace::DateTimeFormHint());
+  FromFormatLabel->setText(hint);
+  ToFormatLabel->setText(hint);
   FromDateTimeEdit->setText(Q(DateTimeToStr(IncMonth(Now(), -1))));
   ToDateTimeEdit->clear();
 
@@ -239,17 +314,47 @@ void TLogAnalyserMainForm::FormCreate(const TAnalyserFiles& files) {
 
   ws_->LoadSettings(true);
   ws_->ApplyColumns();
+  RestoreWindowState();
 }
 
 void TLogAnalyserMainForm::FormDestroy() {
   if (!ws_) return;
+  StoreWindowState();
   ws_->SaveSettings();
   ws_->Disconnect();
 }
 
+void TLogAnalyserMainForm::RestoreWindowState() {
+  const TWindowState& w = ws_->Settings().Window;
+  if (!w.Geometry.empty())
+    restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(w.Geometry)));
+  MaxMessagesEdit->setText(Q(w.MaxMessages));
+}
+
+void TLogAnalyserMainForm::StoreWindowState() {
+  TWindowState& w = ws_->Settings().Window;
+  w.Geometry = saveGeometry().toBase64().toStdString();
+  w.MaxMessages = MaxMessagesEdit->text().toStdString();
+}
+
+void TLogAnalyserMainForm::MarkDateEdit(QLineEdit* edit) {
+  if (TLogAnalyserWorkspace::DateTimeTextUnderstood(edit->text().toStdString())) {
+    edit->setPalette(QPalette());
+    edit->setToolTip({});
+    return;
+  }
+  QPalette mistake;
+  mistake.setColor(QPalette::Base, Mix(palette().color(QPalette::Base), Qt::red, kMistakeShare));
+  edit->setPalette(mistake);
+  edit->setToolTip("Not understood as a date and time: type it as " +
+                   Q(TLogAnalyserWorkspace::DateTimeFormHint()) +
+                   "; as it is, the range is open at this end.");
+}
+
 void TLogAnalyserMainForm::closeEvent(QCloseEvent* event) {
-  if (loading_) {
-    // The load ends at its next breath; the window closes then.
+  if (running_) {
+    // A command that waits for the database gives up at once (an export ends first); the
+    // window closes when it has.
     if (ws_) ws_->RequestCancel();
     closePending_ = true;
     event->ignore();
@@ -260,36 +365,31 @@ void TLogAnalyserMainForm::closeEvent(QCloseEvent* event) {
 
 template <class F>
 void TLogAnalyserMainForm::RunCommand(F&& command) {
-  // The other commands wait while a load lets events through.
-  if (!ws_ || loading_) return;
+  // The other commands wait while one waits for the database.
+  if (!ws_ || running_) return;
+  running_ = true;
+  UpdateCommands();
   try {
     command();
   } catch (const std::exception& e) {
     ShowMessageDialog(e.what(), TMsgDlgType::mtError);
   }
+  running_ = false;
+  UpdateCommands();
+  if (std::exchange(closePending_, false)) close();
+}
+
+void TLogAnalyserMainForm::UpdateCommands() {
+  LoadBtn->setEnabled(!running_);
+  SettingsBtn->setEnabled(!running_);
+  DbCfgFrame->setEnabled(!running_);
+  ExportBtn->setEnabled(!running_ && exportEnabled_);
 }
 
 // ---------------------------------------------------------------- commands
 
 void TLogAnalyserMainForm::LoadBtnClick() {
-  RunCommand([this] {
-    struct Loading {
-      TLogAnalyserMainForm& f;
-      explicit Loading(TLogAnalyserMainForm& form) : f(form) {
-        f.loading_ = true;
-        f.DbCfgFrame->setEnabled(false);
-      }
-      ~Loading() {
-        f.loading_ = false;
-        f.DbCfgFrame->setEnabled(true);
-      }
-    } loading(*this);
-    ws_->Load();
-  });
-  if (closePending_) {
-    closePending_ = false;
-    close();
-  }
+  RunCommand([this] { ws_->Load(); });
 }
 
 void TLogAnalyserMainForm::ExportBtnClick() {
@@ -305,6 +405,8 @@ void TLogAnalyserMainForm::SettingsBtnClick() {
 }
 
 void TLogAnalyserMainForm::EditColumns() {
+  // The order and sort of the columns stay as the user left them.
+  ws_->StoreColumnLayout();
   TLogAnalyserCfgForm dlg(this);
   if (dlg.Execute(ws_->Settings())) ws_->ApplyColumns();
 }
@@ -312,21 +414,40 @@ void TLogAnalyserMainForm::EditColumns() {
 // ---------------------------------------------------------------- ILogAnalyserWindow
 
 void TLogAnalyserMainForm::SetStatusText(const std::string& text) {
-  StatusPanels[1]->setText(Q(text));
-  StatusPanels[1]->repaint();
+  StatusLabel->SetFullText(Q(text));
+}
+
+void TLogAnalyserMainForm::SetLoadNotes(const std::vector<std::string>& notes) {
+  QStringList lines;
+  for (const std::string& n : notes) lines << Q(n);
+  NoteLabel->SetFullText(lines.join("; "));
+  NoteLabel->setVisible(!notes.empty());
+}
+
+void TLogAnalyserMainForm::SetShownText(const std::string& text) {
+  ShownLabel->setText(Q(text));
+  ShownLabel->setVisible(!text.empty());
 }
 
 void TLogAnalyserMainForm::SetCancelEnabled(bool on) {
   CancelBtn->setEnabled(on);
-  CancelBtn->repaint();
 }
 
 void TLogAnalyserMainForm::SetExportEnabled(bool on) {
-  ExportBtn->setEnabled(on);
+  exportEnabled_ = on;
+  UpdateCommands();
 }
 
 void TLogAnalyserMainForm::ProcessPendingEvents() {
   QCoreApplication::processEvents();
+}
+
+void TLogAnalyserMainForm::WaitForEvents() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void TLogAnalyserMainForm::Wake() {
+  dispatcher_->wakeUp();
 }
 
 std::string TLogAnalyserMainForm::FromText() {
@@ -358,5 +479,17 @@ bool TLogAnalyserMainForm::ChooseExportRoot(const std::string& startFolder, std:
 }
 
 void TLogAnalyserMainForm::ShowFolder(const std::string& folder) {
-  OpenFolderInFileBrowser(folder);
+  QMessageBox box(QMessageBox::Information, "Export",
+                  "The messages were written into the folder\n" + Q(folder), QMessageBox::NoButton,
+                  this);
+  box.setObjectName("ExportDoneBox");
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QPushButton* open = box.addButton("&Open folder", QMessageBox::AcceptRole);
+  box.addButton(QMessageBox::Close);
+  box.setDefaultButton(open);
+  box.exec();
+  if (box.clickedButton() != open) return;
+  if (!OpenFolderInFileBrowser(folder))
+    ShowMessageDialog("The folder could not be shown in a file browser: " + folder,
+                      TMsgDlgType::mtError);
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The analyser's main window: the database selector, the query controls, the message list
-// and the status bar, bound to the workspace that holds all the logic.
+// and the status bar, bound to the workspace that holds all the logic. Everything is placed
+// by layouts in the desktop's font. The workspace's connection lives on a worker thread; while
+// a command waits for it, the window keeps processing events, with the commands that would
+// have to wait shown disabled.
 
 #include <QMainWindow>
 #include <QTimer>
@@ -11,13 +14,16 @@
 #include "analyser/LogAnalyserWindow.h"
 #include "analyser/LogAnalyserWorkspace.h"
 
+class QAbstractEventDispatcher;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QStatusBar;
 class TApplicationBaseCore;
 class TDbCfgFrame;
+class TElidedLabel;
 class TLogMessagesTreeview;
 class TOrvantaBasicCore;
 
@@ -48,9 +54,13 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
 
   // ILogAnalyserWindow
   void SetStatusText(const std::string& text) override;
+  void SetLoadNotes(const std::vector<std::string>& notes) override;
+  void SetShownText(const std::string& text) override;
   void SetCancelEnabled(bool on) override;
   void SetExportEnabled(bool on) override;
   void ProcessPendingEvents() override;
+  void WaitForEvents() override;
+  void Wake() override;
   std::string FromText() override;
   std::string ToText() override;
   std::string MaxCountText() override;
@@ -85,25 +95,44 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   QPushButton* ExportBtn;
   QPushButton* CancelBtn;
   QPushButton* SettingsBtn;
+  // The list's place: a vertical layout (room for a search bar or a timeline above or below
+  // the list) around a splitter (room for a detail pane beside it).
+  QWidget* ListArea;
+  QSplitter* ListSplitter;
   TLogMessagesTreeview* LogMessagesTreeview = nullptr;
   QStatusBar* stbMain;
-  QLabel* StatusPanels[3];
+  // The workspace's status, "x of y shown" while the filter hides messages, and the load's
+  // notes (the limit reached, a cancel, a date not understood).
+  TElidedLabel* StatusLabel;
+  QLabel* ShownLabel;
+  TElidedLabel* NoteLabel;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildControls();
+  void BuildQueryPanel();
+  void BuildStatusBar();
+  void BindCommands();
   void FormCreate(const TAnalyserFiles& files);
   void FormDestroy();
-  // Runs a command, showing its failure in a message box.
+  void RestoreWindowState();
+  void StoreWindowState();
+  // Colour and tool tip of a date edit whose text cannot be read.
+  void MarkDateEdit(QLineEdit* edit);
+  // Runs a command, showing its failure in a message box; while it runs, the commands that
+  // would wait for it are disabled.
   template <class F>
   void RunCommand(F&& command);
+  void UpdateCommands();
 
   std::unique_ptr<TApplicationBaseCore> appCore_;
   std::unique_ptr<TOrvantaBasicCore> basicCore_;
   TQtTimer filterTimer_;
   std::unique_ptr<TLogAnalyserWorkspace> ws_;
-  bool loading_ = false;
+  QAbstractEventDispatcher* dispatcher_;
+  bool running_ = false;
+  bool exportEnabled_ = false;
   bool closePending_ = false;
 };

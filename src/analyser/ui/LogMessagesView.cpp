@@ -1,7 +1,22 @@
 #include "analyser/ui/LogMessagesView.h"
 
 #include <QColor>
+#include <QEvent>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPalette>
+
+#include <cmath>
+
+namespace {
+
+// More selected rows than this are not followed across a rebuild, only the current one.
+constexpr qsizetype kMaxRememberedRows = 10000;
+// How far the sort column's background moves from the list's towards its text: on white
+// with black text, RGB 247, 247, 247.
+constexpr double kSortTintShare = 8.0 / 255.0;
+
+}  // namespace
 
 // ---------------------------------------------------------------- TLogMessagesModel
 
@@ -29,8 +44,7 @@ QVariant TLogMessagesModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       return QString::fromStdString(list_.CellText(index.row(), index.column()));
     case Qt::BackgroundRole:
-      if (list_.SortColumnTinted(index.column()))
-        return QColor(kSortColumnTint.R, kSortColumnTint.G, kSortColumnTint.B);
+      if (list_.SortColumnTinted(index.column()) && sortTint_.isValid()) return sortTint_;
       return {};
     default:
       return {};
@@ -127,6 +141,8 @@ TLogMessagesTreeview::TLogMessagesTreeview(TLogMessageList& list, QWidget* paren
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Tab goes on to the next control instead of the next cell.
+  setTabKeyNavigation(false);
   setShowGrid(false);
   setWordWrap(false);
   setAlternatingRowColors(false);
@@ -139,14 +155,23 @@ TLogMessagesTreeview::TLogMessagesTreeview(TLogMessageList& list, QWidget* paren
   rows->setDefaultSectionSize(fontMetrics().height() + 4);
   rows->setMinimumSectionSize(1);
   rows->hide();
+  model_->SetSortTint(SortTintOf(palette()));
 
   model_->OnColumnsReset = [this] { ColumnsReset(); };
   model_->OnSortChanged = [this] { ShowSortIndicator(); };
   connect(header_, &TLogMessagesHeader::HeaderClicked, this, &TLogMessagesTreeview::HeaderClick);
   connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-    if (!settingWidths_ && logical < model_->List().ColumnCount())
+    if (!settingColumns_ && logical < model_->List().ColumnCount())
       model_->List().SetColumnWidth(logical, size);
   });
+  connect(header_, &QHeaderView::sectionMoved, this, [this] {
+    if (!settingColumns_) ColumnMoved();
+  });
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TLogMessagesTreeview::RememberSelection);
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &TLogMessagesTreeview::RememberSelection);
+  connect(model_, &QAbstractItemModel::modelReset, this, &TLogMessagesTreeview::RestoreSelection);
   ColumnsReset();
 }
 
@@ -155,17 +180,48 @@ TLogMessagesTreeview::~TLogMessagesTreeview() {
   model_->OnSortChanged = nullptr;
 }
 
+QColor TLogMessagesTreeview::SortTintOf(const QPalette& palette) {
+  const QColor base = palette.color(QPalette::Base), text = palette.color(QPalette::Text);
+  auto mix = [](int a, int b) {
+    return a + static_cast<int>(std::lround((b - a) * kSortTintShare));
+  };
+  return QColor(mix(base.red(), text.red()), mix(base.green(), text.green()),
+                mix(base.blue(), text.blue()));
+}
+
+void TLogMessagesTreeview::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) {
+    model_->SetSortTint(SortTintOf(palette()));
+    viewport()->update();
+  }
+}
+
+TDbLogMessage* TLogMessagesTreeview::CurrentMessage() const {
+  const QModelIndex current = currentIndex();
+  const TLogMessageList& list = model_->List();
+  return current.isValid() && current.row() < list.RowCount() ? list.Row(current.row()) : nullptr;
+}
+
 void TLogMessagesTreeview::ColumnsReset() {
   TLogMessageList& list = model_->List();
-  settingWidths_ = true;
-  // The rebuilt columns stand in the order they were added, with the list's widths.
-  for (int i = 0; i < list.ColumnCount(); ++i) {
-    int visual = header_->visualIndex(i);
-    if (visual != i && visual >= 0) header_->moveSection(visual, i);
-    header_->resizeSection(i, list.ColumnWidth(i));
+  settingColumns_ = true;
+  // The rebuilt columns stand in the list's order, with the list's widths.
+  const std::vector<int>& order = list.ColumnOrder();
+  for (int visual = 0; visual < static_cast<int>(order.size()); ++visual) {
+    const int from = header_->visualIndex(order[static_cast<size_t>(visual)]);
+    if (from != visual && from >= 0) header_->moveSection(from, visual);
   }
-  settingWidths_ = false;
+  for (int i = 0; i < list.ColumnCount(); ++i) header_->resizeSection(i, list.ColumnWidth(i));
+  settingColumns_ = false;
   ShowSortIndicator();
+}
+
+void TLogMessagesTreeview::ColumnMoved() {
+  std::vector<int> order;
+  for (int visual = 0; visual < header_->count(); ++visual)
+    order.push_back(header_->logicalIndex(visual));
+  model_->List().SetColumnOrder(std::move(order));
 }
 
 void TLogMessagesTreeview::ShowSortIndicator() {
@@ -183,4 +239,52 @@ void TLogMessagesTreeview::HeaderClick(int logicalIndex, TMouseButton button) {
   model_->List().HeaderClick(logicalIndex, button);
   // The header turns its own arrow on a click; the list's state is what counts.
   ShowSortIndicator();
+}
+
+void TLogMessagesTreeview::RememberSelection() {
+  if (restoring_) return;
+  const TLogMessageList& list = model_->List();
+  selected_.clear();
+  current_ = CurrentMessage();
+  const QItemSelection selection = selectionModel()->selection();
+  qsizetype rows = 0;
+  for (const QItemSelectionRange& r : selection) rows += r.height();
+  if (rows > kMaxRememberedRows) return;
+  for (const QItemSelectionRange& r : selection)
+    for (int row = r.top(); row <= r.bottom() && row < list.RowCount(); ++row)
+      selected_.insert(list.Row(row));
+}
+
+void TLogMessagesTreeview::RestoreSelection() {
+  const TLogMessageList& list = model_->List();
+  // No rows: the messages may be gone (a new load frees them), and with them the selection.
+  if (list.RowCount() == 0) {
+    selected_.clear();
+    current_ = nullptr;
+    return;
+  }
+  if ((!current_ && selected_.empty()) || model_->columnCount() == 0) return;
+  restoring_ = true;
+  QItemSelection selection;
+  int currentRow = -1;
+  const int lastColumn = model_->columnCount() - 1;
+  for (int row = 0; row < list.RowCount(); ++row) {
+    const TDbLogMessage* m = list.Row(row);
+    if (m == current_) currentRow = row;
+    if (selected_.count(m) == 0) continue;
+    // Neighbouring rows join the range before them.
+    if (!selection.isEmpty() && selection.last().bottom() == row - 1) {
+      const QItemSelectionRange last = selection.takeLast();
+      selection.append(QItemSelectionRange(last.topLeft(), model_->index(row, lastColumn)));
+    } else {
+      selection.append(QItemSelectionRange(model_->index(row, 0), model_->index(row, lastColumn)));
+    }
+  }
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  if (currentRow >= 0) {
+    const QModelIndex current = model_->index(currentRow, 0);
+    selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    scrollTo(current, QAbstractItemView::PositionAtCenter);
+  }
+  restoring_ = false;
 }

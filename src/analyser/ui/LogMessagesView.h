@@ -1,13 +1,17 @@
 #pragma once
 // The message list on screen: a table model that shows TLogMessageList (rows and cell texts
 // asked on demand, one reset per rebuild) and the table view LogMessagesTreeview with its
-// header (sort arrows, left clicks sort, resizes go back into the list).
+// header (sort arrows, left clicks sort, resizes and drags go back into the list). The
+// selected messages stay selected, and the current one in view, across sorting and filtering.
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QTableView>
 
+#include <QColor>
+
 #include <functional>
+#include <unordered_set>
 
 #include "analyser/LogMessageList.h"
 
@@ -26,6 +30,9 @@ class TLogMessagesModel : public QAbstractTableModel, private ILogMessageListObs
                       int role = Qt::DisplayRole) const override;
 
   TLogMessageList& List() const { return list_; }
+  // The background of the sort column's cells.
+  void SetSortTint(const QColor& tint) { sortTint_ = tint; }
+  const QColor& SortTint() const { return sortTint_; }
 
   // Told after the columns were rebuilt (the view sets widths and order) and after the sort
   // state changed (the view shows the arrow).
@@ -38,6 +45,7 @@ class TLogMessagesModel : public QAbstractTableModel, private ILogMessageListObs
   void SortChanged() override;
 
   TLogMessageList& list_;
+  QColor sortTint_;
 };
 
 // A header that tells which mouse button clicked a section.
@@ -68,13 +76,29 @@ class TLogMessagesTreeview : public QTableView {
 
   TLogMessagesModel* Model() const { return model_; }
   TLogMessagesHeader* Header() const { return header_; }
+  // The message of the current row, nullptr for none.
+  TDbLogMessage* CurrentMessage() const;
+
+  // The sort column's tint: the list's background moved a little towards its text colour, so
+  // that it stays readable in a dark theme too.
+  static QColor SortTintOf(const QPalette& palette);
+
+ protected:
+  void changeEvent(QEvent* event) override;
 
  private:
   void ColumnsReset();
   void ShowSortIndicator();
   void HeaderClick(int logicalIndex, TMouseButton button);
+  void ColumnMoved();
+  // The user's selection, by message, so that a rebuild of the rows can select them again.
+  void RememberSelection();
+  void RestoreSelection();
 
   TLogMessagesModel* model_;
   TLogMessagesHeader* header_;
-  bool settingWidths_ = false;
+  bool settingColumns_ = false;
+  bool restoring_ = false;
+  std::unordered_set<const TDbLogMessage*> selected_;
+  const TDbLogMessage* current_ = nullptr;
 };

@@ -1,8 +1,11 @@
 // The window program: regional settings and the language manager first, then the main
 // window, which sets up the cores and the database kinds.
 
+#include <unistd.h>
 #include <QApplication>
+#include <QLocale>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -33,6 +36,9 @@ constexpr const char* kHelp =
     "\n"
     "The same logic without a screen: ovlog --help. Manual: man orvanta-log-analyser.\n";
 
+// How long the end of the program waits for database workers that are still closing.
+constexpr std::chrono::seconds kWorkerGrace(2);
+
 // Answers --help and --version before Qt looks for a display; -1 when the window should open.
 int AnswerInfoOptions(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) {
@@ -59,6 +65,7 @@ int main(int argc, char* argv[]) {
   SetRegionalSettings(TFormatSettings::FromSystemLocale());
   KrnLangManager();
   InstallQtPlatform();
+  InstallQtTranslations(QLocale());
   int rc;
   {
     TLogAnalyserMainForm form(TAnalyserFiles::ForExecutable(ProgramFilePath()));
@@ -66,5 +73,12 @@ int main(int argc, char* argv[]) {
     rc = QApplication::exec();
   }
   UninstallQtPlatform();
+  // The settings are saved. A connect abandoned in a client library may hold its worker thread
+  // until the kind's timeout: the program does not wait for it, nor tear the library down
+  // under it.
+  if (!TDbWorker::WaitForAllThreads(kWorkerGrace)) {
+    std::fflush(nullptr);
+    _exit(rc);
+  }
   return rc;
 }

@@ -1,11 +1,14 @@
 #include "firebird/ui/FirebirdDbCfgFrame.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "core/KrnApp.h"
 #include "core/KrnError.h"
@@ -25,53 +28,46 @@ constexpr int kPasswordText = 764;     // "Password:"
 constexpr int kDatabaseText = 499;     // "&Database"
 constexpr int kOrvantaFirebirdPort = 30500;
 
-// Rows 27 pixels apart; labels in the left column, edits right of them.
-constexpr int kLabelLeft = 6;
-constexpr int kLabelWidth = 132;
-constexpr int kEditLeft = 143;
-constexpr int kEditWidth = 229;
-
 QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-QLabel* NewLabel(QWidget* parent, const char* name, const char* caption, int y) {
+QLabel* NewLabel(QWidget* parent, const char* name, const char* caption) {
   auto* label = new QLabel(caption, parent);
   label->setObjectName(name);
-  label->setGeometry(kLabelLeft, y + 3, kLabelWidth, 17);
   label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   return label;
 }
 
-QLineEdit* NewEdit(QWidget* parent, const char* name, int y, QLabel* label) {
+QLineEdit* NewEdit(QWidget* parent, const char* name, QLabel* label) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(name);
-  edit->setGeometry(kEditLeft, y, kEditWidth, 21);
   label->setBuddy(edit);
   return edit;
 }
 
-// The grey text of an empty edit; also its tool tip, as the edit may be too narrow for it.
+// The grey text of an empty edit, which the edit is wide enough to show whole; also its tool
+// tip.
 void SetHint(QLineEdit* edit, const std::string& hint) {
   edit->setPlaceholderText(Q(hint));
   edit->setToolTip(Q(hint));
+  const int room = edit->fontMetrics().horizontalAdvance(Q(hint) + "MM");
+  edit->setMinimumWidth(std::max(edit->minimumWidth(), room));
 }
 
 }  // namespace
 
 TFirebirdDbCfgFrame::TFirebirdDbCfgFrame(TFrameOwner owner) : TObjectSettingsFrame(owner) {
   setObjectName("FirebirdDbCfgFrame");
-  resize(408, 195);
 
-  ServerLabel = NewLabel(this, "ServerLabel", "Server/Port:", 11);
-  ServerEdit = NewEdit(this, "ServerEdit", 11, ServerLabel);
+  ServerLabel = NewLabel(this, "ServerLabel", "Server/Port:");
+  ServerEdit = NewEdit(this, "ServerEdit", ServerLabel);
 
-  DbPathLabel = NewLabel(this, "DbPathLabel", "Database file:", 38);
-  DbPathEdit = NewEdit(this, "DbPathEdit", 38, DbPathLabel);
+  DbPathLabel = NewLabel(this, "DbPathLabel", "Database file:");
+  DbPathEdit = NewEdit(this, "DbPathEdit", DbPathLabel);
   SetHint(DbPathEdit, "Local path to the database");
   SelectDbPathBtn = new QToolButton(this);
   SelectDbPathBtn->setObjectName("SelectDbPathBtn");
-  SelectDbPathBtn->setGeometry(kEditLeft + kEditWidth + 4, 37, 23, 23);
   SelectDbPathBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
   SelectDbPathBtn->setAutoRaise(true);
   connect(SelectDbPathBtn, &QToolButton::clicked, this, [this] {
@@ -82,10 +78,10 @@ TFirebirdDbCfgFrame::TFirebirdDbCfgFrame(TFrameOwner owner) : TObjectSettingsFra
     }
   });
 
-  UsernameLabel = NewLabel(this, "UsernameLabel", "?User name:", 65);
-  UserNameEdit = NewEdit(this, "UserNameEdit", 65, UsernameLabel);
-  PasswordLabel = NewLabel(this, "PasswordLabel", "?Password:", 92);
-  PasswordEdit = NewEdit(this, "PasswordEdit", 92, PasswordLabel);
+  UsernameLabel = NewLabel(this, "UsernameLabel", "?User name:");
+  UserNameEdit = NewEdit(this, "UserNameEdit", UsernameLabel);
+  PasswordLabel = NewLabel(this, "PasswordLabel", "?Password:");
+  PasswordEdit = NewEdit(this, "PasswordEdit", PasswordLabel);
   PasswordEdit->setEchoMode(QLineEdit::Password);
   PasswordEdit->setStyleSheet("lineedit-password-character: 42");  // "*"
 
@@ -97,6 +93,22 @@ TFirebirdDbCfgFrame::TFirebirdDbCfgFrame(TFrameOwner owner) : TObjectSettingsFra
   PasswordLabel->setText(Q(GetText(kPasswordText)));
   SetHint(PasswordEdit, GetText(kAutoDetectText));
   DbPathLabel->setText(Q(GetLabelText(kDatabaseText)));
+
+  // Labels on the left, edits beside them; the file button beside the database file.
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(0, 0, 0, 0);
+  const std::pair<QLabel*, QLineEdit*> rows[] = {{ServerLabel, ServerEdit},
+                                                 {DbPathLabel, DbPathEdit},
+                                                 {UsernameLabel, UserNameEdit},
+                                                 {PasswordLabel, PasswordEdit}};
+  int row = 0;
+  for (auto [label, edit] : rows) {
+    grid->addWidget(label, row, 0);
+    grid->addWidget(edit, row++, 1);
+  }
+  grid->addWidget(SelectDbPathBtn, 1, 2);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(row, 1);
 }
 
 TFirebirdDbSettings& TFirebirdDbCfgFrame::FirebirdSettings() const {

@@ -1,12 +1,12 @@
 #include "logfiles/ui/LogFilesConnectionCfgFrame.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 #include <QToolButton>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "core/KrnError.h"
@@ -22,21 +22,18 @@ constexpr int kLogFilesFolderText = 1879;  // "Log folder"
 TLogFilesConnectionCfgFrame::TLogFilesConnectionCfgFrame(TFrameOwner owner)
     : TObjectSettingsFrame(owner) {
   setObjectName("LogFilesConnectionCfgFrame");
-  resize(452, 56);
 
   LogsFolderLabel = new QLabel("?Logs folder:", this);
   LogsFolderLabel->setObjectName("LogsFolderLabel");
-  LogsFolderLabel->setGeometry(5, 12, 132, 17);
   LogsFolderLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   LogsFolderEdit = new QLineEdit("C:\\OrvantaDB\\Logs", this);
   LogsFolderEdit->setObjectName("LogsFolderEdit");
-  LogsFolderEdit->setGeometry(143, 7, 269, 22);
+  LogsFolderEdit->setMinimumWidth(LogsFolderEdit->fontMetrics().horizontalAdvance('M') * 24);
   LogsFolderLabel->setBuddy(LogsFolderEdit);
 
   SelectDbPathBtn = new QToolButton(this);
   SelectDbPathBtn->setObjectName("SelectDbPathBtn");
-  SelectDbPathBtn->setGeometry(418, 7, 23, 23);
   SelectDbPathBtn->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
   SelectDbPathBtn->setAutoRaise(true);
   connect(SelectDbPathBtn, &QToolButton::clicked, this,
@@ -44,9 +41,15 @@ TLogFilesConnectionCfgFrame::TLogFilesConnectionCfgFrame(TFrameOwner owner)
 
   AutoRescanFilesCk = new QCheckBox("Auto rescan files", this);
   AutoRescanFilesCk->setObjectName("AutoRescanFilesCk");
-  AutoRescanFilesCk->setGeometry(144, 32, 97, 17);
-  // Wider than designed when the desktop's font needs it.
-  AutoRescanFilesCk->resize(std::max(97, AutoRescanFilesCk->sizeHint().width()), 17);
+
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->addWidget(LogsFolderLabel, 0, 0);
+  grid->addWidget(LogsFolderEdit, 0, 1);
+  grid->addWidget(SelectDbPathBtn, 0, 2);
+  grid->addWidget(AutoRescanFilesCk, 1, 1);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(2, 1);
 
   LogsFolderLabel->setText(QString::fromStdString(GetLabelText(kLogFilesFolderText)));
 }

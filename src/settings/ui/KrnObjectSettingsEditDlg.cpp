@@ -1,45 +1,43 @@
 #include "settings/ui/KrnObjectSettingsEditDlg.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
 
-#include <algorithm>
 #include <exception>
 
 #include "core/KrnApp.h"
 #include "core/KrnLang.h"
 #include "settings/ui/KrnObjectSettingsFrame.h"
 
-namespace {
-
-// Design: client 677 x 302, the buttons at the top right 91 pixels from the right edge.
-constexpr int kDesignWidth = 677;
-constexpr int kDesignHeight = 302;
-constexpr int kButtonLeft = 586;
-constexpr int kButtonsFromRight = kDesignWidth - kButtonLeft;
-
-}  // namespace
-
 TObjectSettingsEditForm::TObjectSettingsEditForm(QWidget* owner) : QDialog(owner) {
   setObjectName("ObjectSettingsEditDlg");
   setWindowTitle("ObjectSettingsEditDlg");
-  resize(kDesignWidth, kDesignHeight);
 
+  // The kind's frame on the left, the buttons at the top right.
   DbCfgPanel = new QWidget(this);
   DbCfgPanel->setObjectName("DbCfgPanel");
-  DbCfgPanel->setGeometry(0, 0, 574, kDesignHeight);
+  auto* panel = new QVBoxLayout(DbCfgPanel);
+  panel->setContentsMargins(0, 0, 0, 0);
 
   OkBtn = new QPushButton("?&OK", this);
   OkBtn->setObjectName("OkBtn");
-  OkBtn->setGeometry(kButtonLeft, 8, 83, 27);
   OkBtn->setDefault(true);
   OkBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
 
   CancelBtn = new QPushButton("?Cancel", this);
   CancelBtn->setObjectName("CancelBtn");
-  CancelBtn->setGeometry(kButtonLeft, 40, 83, 27);
   CancelBtn->setAutoDefault(false);
   CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+
+  auto* buttons = new QVBoxLayout;
+  buttons->addWidget(OkBtn);
+  buttons->addWidget(CancelBtn);
+  buttons->addStretch(1);
+  auto* layout = new QHBoxLayout(this);
+  layout->addWidget(DbCfgPanel, 1);
+  layout->addLayout(buttons);
 
   // FormCreate: the captions in the user's language.
   OkBtn->setText(QString::fromStdString(GetText(118)));
@@ -68,16 +66,11 @@ bool TObjectSettingsEditForm::Execute(TSettingsObjectFactory* factory, ISettings
   }
   setWindowTitle(QString::fromStdString(factory->Caption()));
   frame_->setParent(DbCfgPanel);
-  frame_->move(0, 0);
+  DbCfgPanel->layout()->addWidget(frame_);
   frame_->LoadFromStorage(storage);
-
-  const int w = frame_->width() + 100;
-  const int h = std::max(frame_->height() + 10, CancelBtn->geometry().bottom() + 1 + 8);
-  DbCfgPanel->setGeometry(0, 0, w - 100, h);
-  OkBtn->move(w - kButtonsFromRight, OkBtn->y());
-  CancelBtn->move(w - kButtonsFromRight, CancelBtn->y());
-  setFixedSize(w, h);
   frame_->show();
+  // As large as the frame needs; the user may make it larger.
+  resize(sizeHint());
   return exec() == QDialog::Accepted;
 }
 

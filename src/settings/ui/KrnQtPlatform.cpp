@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include "core/KrnApp.h"
 #include "core/KrnCursor.h"
@@ -27,6 +30,17 @@ class TQtCursorHost : public ICursorHost {
 TQtCursorHost gCursorHost;
 
 void ShowMessageBox(const std::string& text, TMsgDlgType kind, uint32_t, int) {
+  // A box over the busy cursor would show the hourglass; the user must be able to click OK.
+  const bool busy = gCursorHost.GetCursor() != crDefault;
+  if (busy) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+  NewMessageBox(text, kind, QApplication::activeWindow())->exec();
+  if (busy) QGuiApplication::restoreOverrideCursor();
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> NewMessageBox(const std::string& text, TMsgDlgType kind,
+                                           QWidget* parent) {
   QMessageBox::Icon icon = QMessageBox::Information;
   QString title = "Information";
   switch (kind) {
@@ -45,16 +59,26 @@ void ShowMessageBox(const std::string& text, TMsgDlgType kind, uint32_t, int) {
     case TMsgDlgType::mtInformation:
       break;
   }
-  // A box over the busy cursor would show the hourglass; the user must be able to click OK.
-  const bool busy = gCursorHost.GetCursor() != crDefault;
-  if (busy) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-  QMessageBox box(icon, title, QString::fromStdString(text), QMessageBox::Ok,
-                  QApplication::activeWindow());
-  box.exec();
-  if (busy) QGuiApplication::restoreOverrideCursor();
+  auto box = std::make_unique<QMessageBox>(icon, title, QString::fromStdString(text),
+                                           QMessageBox::Ok, parent);
+  // Long texts (a server's whole answer) can be selected and copied.
+  box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return box;
 }
 
-}  // namespace
+bool InstallQtTranslations(const QLocale& locale) {
+  // One language at a time: the one loaded before goes first.
+  static std::unique_ptr<QTranslator> installed;
+  if (installed) QCoreApplication::removeTranslator(installed.get());
+  installed = std::make_unique<QTranslator>();
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!installed->load(locale, "qtbase", "_", folder)) {
+    installed.reset();
+    return false;
+  }
+  QCoreApplication::installTranslator(installed.get());
+  return true;
+}
 
 void InstallQtPlatform() {
   SetMessageDialogHook(ShowMessageBox);

@@ -29,8 +29,8 @@ class TQtShellHost : public IShellHost {
     fileName = chosen.toStdString();
     return true;
   }
-  void OpenFolder(const std::string& folder) override {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+  bool OpenFolder(const std::string& folder) override {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
   }
 };
 
@@ -56,6 +56,6 @@ bool OpenFileDialog(QWidget* parent, const std::string& caption, const std::stri
   return gHost->OpenFile(parent, caption, filter, fileName);
 }
 
-void OpenFolderInFileBrowser(const std::string& folder) {
-  gHost->OpenFolder(folder);
+bool OpenFolderInFileBrowser(const std::string& folder) {
+  return gHost->OpenFolder(folder);
 }

@@ -21,8 +21,8 @@ class IShellHost {
   // filter is in Qt's form: "Firebird databases (*.fdb)".
   virtual bool OpenFile(QWidget* parent, const std::string& caption, const std::string& filter,
                         std::string& fileName) = 0;
-  // Shows a folder in the desktop's file browser.
-  virtual void OpenFolder(const std::string& folder) = 0;
+  // Shows a folder in the desktop's file browser; false when there is none to show it.
+  virtual bool OpenFolder(const std::string& folder) = 0;
 };
 
 // Installs the host; nullptr returns to Qt's dialogs.
@@ -33,4 +33,4 @@ bool SelectFolder(QWidget* parent, const std::string& caption, const std::string
                   const TSelectFolderOptions& options, std::string& folder);
 bool OpenFileDialog(QWidget* parent, const std::string& caption, const std::string& filter,
                     std::string& fileName);
-void OpenFolderInFileBrowser(const std::string& folder);
+bool OpenFolderInFileBrowser(const std::string& folder);

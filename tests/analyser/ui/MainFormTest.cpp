@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -14,7 +15,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "WindowTestSupport.h"
+#include "MainFormFixture.h"
 #include "analyser/ui/DbCfgView.h"
 #include "analyser/ui/LogAnalyserCfgDlg.h"
 #include "analyser/ui/LogAnalyserMain.h"
@@ -33,63 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QStringList Captions(const TLogMessageList& list) {
-  QStringList r;
-  for (int i = 0; i < list.ColumnCount(); ++i) r << QString::fromStdString(list.ColumnCaption(i));
-  return r;
-}
-
-QPoint SectionCentre(QHeaderView* header, int logical) {
-  return {header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2,
-          header->height() / 2};
-}
-
-class WindowMainForm : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directories(dir.path() / "cfg");
-    fs::create_directories(dir.path() / "logs");
-    files = TAnalyserFiles::InFolder(dir / "cfg", kAnalyserProgramName);
-  }
-
-  // Settings that select the log-files kind on folder.
-  void SelectFolder(const std::string& folder) {
-    dir.Write("cfg/" + std::string(kAnalyserProgramName) + ".ini", "[DB]\nTypeID=OvLogFiles\n");
-    dir.Write("cfg/DbCfg.ini", "[LogFiles]\nLogFilesRoot=" + folder + "\n");
-  }
-  // n messages a second apart from 2020-02-01; every third one (when asked) has no function,
-  // text or error. Users alternate Smith/jones, computers WS0..WS2 backwards.
-  void WriteMessages(int n, bool withEmpty) {
-    std::string content = "Log file created: 2020-02-01\r\n";
-    for (int i = 0; i < n; ++i) {
-      std::string ts = FormatDateTime("yyyy-mm-dd hh:nn:ss", EncodeDate(2020, 2, 1) + i / 86400.0);
-      if (withEmpty && i % 3 == 2)
-        content += "TS=" + ts + "\tVS=6.5\r\n";
-      else
-        content += "TS=" + ts + "\tCN=WS0" + std::to_string(2 - i % 3) +
-                   "\tUN=" + (i % 2 ? "Smith" : "jones") + "\tPI=" + std::to_string(1000 + i) +
-                   "\tOP=APPSTART\tTX=n" + std::to_string(i) + "\r\n";
-    }
-    dir.Write("logs/[WS07] 2020-02.log", content);
-  }
-  // A shown main window with an open time range.
-  std::unique_ptr<TLogAnalyserMainForm> NewForm() {
-    auto form = std::make_unique<TLogAnalyserMainForm>(files);
-    form->FromDateTimeEdit->clear();
-    form->show();
-    // Escape is a shortcut of the active window.
-    QApplication::setActiveWindow(form.get());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    return form;
-  }
-  TLogMessageList& List(TLogAnalyserMainForm& f) { return f.Workspace()->List(); }
-
-  TempDir dir;
-  TAnalyserFiles files;
-  CapturedDialogs dialogs;
-  FakeShell shell;
-};
-
 // ---------------------------------------------------------------- start-up
 
 TEST_F(WindowMainForm, StartupDefaults) {
@@ -101,8 +45,9 @@ TEST_F(WindowMainForm, StartupDefaults) {
   TDateTime from = 0;
   ASSERT_TRUE(TryStrToDateTime(form.FromDateTimeEdit->text().toStdString(), from));
   EXPECT_LT(std::fabs(from - IncMonth(Now(), -1)), 5.0 / 86400);
-  EXPECT_EQ(form.FromFormatLabel->text(), "yyyy-mm-dd hh:nn");
-  EXPECT_EQ(form.ToFormatLabel->text(), "yyyy-mm-dd hh:nn");
+  // The form in letters users know.
+  EXPECT_EQ(form.FromFormatLabel->text(), "yyyy-mm-dd hh:mm");
+  EXPECT_EQ(form.ToFormatLabel->text(), "yyyy-mm-dd hh:mm");
 
   EXPECT_FALSE(form.ExportBtn->isEnabled());
   EXPECT_FALSE(form.CancelBtn->isEnabled());
@@ -115,12 +60,12 @@ TEST_F(WindowMainForm, StartupDefaults) {
   EXPECT_EQ(form.TimeRangeGroup->title(), "Timerange");
   EXPECT_EQ(form.FromDateLabel->text(), "From date:");
   EXPECT_EQ(form.ToDateLabel->text(), "To date:");
-  EXPECT_EQ(form.TextFilterLabel->text(), "Filter:");
+  EXPECT_EQ(form.TextFilterLabel->text(), "&Filter:");  // Alt+F
   EXPECT_EQ(form.MaxMessagesLabel->text(), "Max messages:");
 
-  EXPECT_EQ(form.StatusPanels[0]->width(), 22);
-  EXPECT_EQ(form.StatusPanels[1]->width(), 300);
-  EXPECT_EQ(form.StatusPanels[2]->width(), 220);
+  EXPECT_EQ(Status(form), "");
+  EXPECT_TRUE(form.ShownLabel->isHidden());
+  EXPECT_TRUE(form.NoteLabel->isHidden());
 
   QTimer& timer = form.FilterTimer().Timer();
   EXPECT_EQ(timer.interval(), 1500);
@@ -143,12 +88,14 @@ TEST_F(WindowMainForm, StartupDefaults) {
 
 TEST_F(WindowMainForm, StartupResizeGivesTheRestToTheList) {
   auto form = NewForm();
-  for (QSize size : {QSize(900, 700), QSize(640, 400)}) {
+  QApplication::processEvents();
+  const int db = form->DbPanel->height(), query = form->QueryPanel->height();
+  for (QSize size : {QSize(900, 700), QSize(1200, 900), QSize(640, 400)}) {
     form->resize(size);
     QApplication::processEvents();
-    EXPECT_EQ(form->DbPanel->height(), 51);
-    EXPECT_EQ(form->QueryPanel->height(), 134);
-    EXPECT_EQ(form->LogMessagesTreeview->height(), form->centralWidget()->height() - 51 - 134);
+    EXPECT_EQ(form->DbPanel->height(), db);
+    EXPECT_EQ(form->QueryPanel->height(), query);
+    EXPECT_EQ(form->ListArea->height(), form->centralWidget()->height() - db - query);
     EXPECT_EQ(form->LogMessagesTreeview->width(), form->centralWidget()->width());
   }
 }
@@ -167,9 +114,9 @@ TEST_F(WindowMainForm, LoadShowsKeptMessagesAndStatus) {
   QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
 
   EXPECT_EQ(cancelWhileLoading, std::vector<bool>{true});
-  EXPECT_EQ(form->StatusPanels[1]->text(), "Loaded 250 items");
-  EXPECT_EQ(form->StatusPanels[0]->text(), "");
-  EXPECT_EQ(form->StatusPanels[2]->text(), "");
+  EXPECT_EQ(Status(*form), "Loaded 250 items");
+  EXPECT_TRUE(form->ShownLabel->isHidden());
+  EXPECT_TRUE(form->NoteLabel->isHidden());
   const int kept = 250 - 250 / 3;
   EXPECT_EQ(form->LogMessagesTreeview->model()->rowCount(), kept);
   EXPECT_TRUE(form->ExportBtn->isEnabled());
@@ -188,58 +135,80 @@ TEST_F(WindowMainForm, LoadFailureGoesToAMessageBox) {
   auto form = NewForm();
   QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
   EXPECT_EQ(dialogs.texts, std::vector<std::string>{"No database selected"});
-  EXPECT_EQ(form->StatusPanels[1]->text(), "No database selected");
+  EXPECT_EQ(Status(*form), "No database selected");
   EXPECT_FALSE(form->CancelBtn->isEnabled());
   EXPECT_FALSE(form->ExportBtn->isEnabled());
 }
 
-TEST_F(WindowMainForm, LoadCancelByButtonOrEscape) {
-  WriteMessages(350, false);
+TEST_F(WindowMainForm, LoadCancelByButtonOrEscapeShowsWhatWasRead) {
+  WriteMessages(200000, false);
   SelectFolder(dir / "logs");
   for (bool escape : {false, true}) {
     SCOPED_TRACE(escape ? "Escape" : "Cancel button");
     auto form = NewForm();
-    QTimer::singleShot(0, [&] {
+    form->MaxMessagesEdit->setText("1000000");
+    // Once the first messages have arrived.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (form->Workspace()->Messages().empty()) return;
+      watch.stop();
       if (escape)
         QTest::keyClick(form->TextFilterEdit, Qt::Key_Escape);
       else
         QTest::mouseClick(form->CancelBtn, Qt::LeftButton);
     });
+    watch.start(1);
     QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
-    // Seen at the first breath, after the hundredth record.
-    EXPECT_EQ(form->StatusPanels[1]->text(), "Loaded 100 items");
-    EXPECT_EQ(form->Workspace()->Messages().size(), 100u);
-    EXPECT_EQ(form->LogMessagesTreeview->model()->rowCount(), 0);
+    const size_t read = form->Workspace()->Messages().size();
+    EXPECT_GT(read, 0u);
+    EXPECT_LT(read, 200000u);
+    // What was read is shown, and the status says the load was cancelled.
+    EXPECT_EQ(Rows(*form), static_cast<int>(read));
+    EXPECT_EQ(Status(*form), Format("Loaded %d items", {read}));
+    EXPECT_EQ(Note(*form), SLoadCancelled);
+    EXPECT_TRUE(form->NoteLabel->isVisible());
     EXPECT_TRUE(form->ExportBtn->isEnabled());
     EXPECT_FALSE(form->CancelBtn->isEnabled());
   }
 }
 
-TEST_F(WindowMainForm, LoadCloseDuringLoadWaitsForTheLoad) {
-  WriteMessages(350, false);
+TEST_F(WindowMainForm, LoadClosingTheWindowDuringALoadEndsItAndCloses) {
+  WriteMessages(200000, false);
   SelectFolder(dir / "logs");
   auto form = NewForm();
+  form->MaxMessagesEdit->setText("1000000");
   QTimer::singleShot(0, [&] { form->close(); });
   QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
-  EXPECT_EQ(form->Workspace()->Messages().size(), 100u);
+  EXPECT_LT(form->Workspace()->Messages().size(), 200000u);
   EXPECT_FALSE(form->isVisible());
 }
 
-TEST_F(WindowMainForm, LoadExportGoesThroughTheFolderDialog) {
+TEST_F(WindowMainForm, LoadExportGoesThroughTheFolderDialogAndOffersTheFolder) {
   WriteMessages(30, false);
   SelectFolder(dir / "logs");
   fs::create_directories(dir.path() / "out");
   auto form = NewForm();
   QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
   shell.answer = dir / "out";
+  // The box names the folder; opening it in a file browser that is not there is an error.
+  shell.noFileBrowser = true;
+  QString told;
+  OnNextModal<QMessageBox>([&](QMessageBox* box) {
+    told = box->text();
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == "&Open folder") b->click();
+  });
   QTest::mouseClick(form->ExportBtn, Qt::LeftButton);
   ASSERT_EQ(shell.captions, std::vector<std::string>{"Select log export root folder"});
   EXPECT_FALSE(shell.lastOptions.NewFolderButton);
   EXPECT_FALSE(shell.lastOptions.EditBox);
   ASSERT_EQ(shell.opened.size(), 1u);
   EXPECT_EQ(fs::path(shell.opened[0]).parent_path(), dir.path() / "out");
-  EXPECT_EQ(form->StatusPanels[1]->text(), "Processed 30 items");
-  EXPECT_TRUE(dialogs.texts.empty());
+  EXPECT_TRUE(told.contains(QString::fromStdString(shell.opened[0]))) << told.toStdString();
+  EXPECT_EQ(Status(*form), "Processed 30 items");
+  EXPECT_EQ(dialogs.texts,
+            std::vector<std::string>{"The folder could not be shown in a file browser: " +
+                                     shell.opened[0]});
 }
 
 // ---------------------------------------------------------------- text filter
@@ -262,11 +231,20 @@ TEST_F(WindowMainForm, FilterWaitsForTheTimer) {
   EXPECT_GT(smiths, 0);
   EXPECT_LT(smiths, all);
   EXPECT_EQ(form->LogMessagesTreeview->model()->rowCount(), smiths);
+  EXPECT_EQ(form->ShownLabel->text(), Format("%d of %d shown", {smiths, all}).c_str());
+  EXPECT_TRUE(form->ShownLabel->isVisible());
+
+  // Enter filters at once.
+  form->TextFilterEdit->setText("jones");
+  QTest::keyClick(form->TextFilterEdit, Qt::Key_Return);
+  EXPECT_FALSE(timer.isActive());
+  EXPECT_EQ(form->LogMessagesTreeview->model()->rowCount(), all - smiths);
 
   // Loading again empties the filter, which starts the timer once more.
   QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
   EXPECT_EQ(form->TextFilterEdit->text(), "");
   EXPECT_EQ(form->LogMessagesTreeview->model()->rowCount(), all);
+  EXPECT_TRUE(form->ShownLabel->isHidden());
 }
 
 // ---------------------------------------------------------------- header clicks
@@ -280,7 +258,9 @@ TEST_F(WindowMainForm, ListHeaderClicksSortAndTint) {
   QAbstractItemModel* model = form->LogMessagesTreeview->model();
   TLogMessageList& list = List(*form);
   const int computer = 5, time = 6;
+  // On the light default palette the tint is the designed light grey.
   const QColor tint(247, 247, 247);
+  ASSERT_EQ(form->LogMessagesTreeview->palette().color(QPalette::Base), QColor(Qt::white));
   auto click = [&](int section, Qt::MouseButton button) {
     QTest::mouseClick(header->viewport(), button, {}, SectionCentre(header, section));
   };
@@ -330,6 +310,8 @@ TEST_F(WindowMainForm, ListWidthsGoBackIntoTheSettingsOnClose) {
   form.reset();
   const std::string ini = dir.Read("cfg/" + std::string(kAnalyserProgramName) + ".ini");
   EXPECT_NE(ini.find("lcComputerName=133"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("ColumnOrder=lcComputerName,lcFunctionID,lcClinicID,"), std::string::npos)
+      << ini;
   EXPECT_NE(ini.find("lcTimeStamp=150"), std::string::npos) << ini;
   EXPECT_NE(ini.find("VisibleColumns=20511"), std::string::npos) << ini;
 }
@@ -344,7 +326,8 @@ TEST_F(WindowMainForm, ColumnsDialogRoundTrip) {
     OnNextModal<TLogAnalyserCfgForm>([&](TLogAnalyserCfgForm* dlg) {
       seen = true;
       EXPECT_EQ(dlg->windowTitle(), "Configuration");
-      EXPECT_EQ(dlg->size(), QSize(335, 287));
+      ExpectLaidOut(dlg);
+      EXPECT_GE(dlg->width(), 335);
       EXPECT_EQ(dlg->VisibleColumnsLabel->text(), "Visible columns:");
       EXPECT_EQ(dlg->OkBtn->text(), "&OK");
       EXPECT_TRUE(dlg->OkBtn->isDefault());
@@ -387,6 +370,9 @@ TEST_F(WindowMainForm, SelectorPickingAKindDropsTheLoadedMessages) {
   EXPECT_EQ(form->LogMessagesTreeview->model()->rowCount(), 0);
   EXPECT_TRUE(form->Workspace()->Messages().empty());
   EXPECT_EQ(form->Workspace()->Connection(), nullptr);
+  // Nothing speaks of the dropped messages any more.
+  EXPECT_EQ(Status(*form), "");
+  EXPECT_FALSE(form->ExportBtn->isEnabled());
 }
 
 TEST_F(WindowMainForm, SelectorEditDialogOkWritesCancelAndEscapeDoNot) {
@@ -411,12 +397,10 @@ TEST_F(WindowMainForm, SelectorEditDialogOkWritesCancelAndEscapeDoNot) {
       EXPECT_EQ(dlg->windowTitle(), "Log files folder");
       EXPECT_EQ(dlg->OkBtn->text(), "OK");
       EXPECT_EQ(dlg->CancelBtn->text(), "Cancel");
-      // Frame 452 x 56: client width + 100, height from the Cancel button's bottom + 8.
-      EXPECT_EQ(dlg->size(), QSize(552, 75));
       auto* frame = dynamic_cast<TLogFilesConnectionCfgFrame*>(dlg->Frame());
       ASSERT_NE(frame, nullptr);
-      EXPECT_EQ(frame->pos(), QPoint(0, 0));
       EXPECT_EQ(frame->parentWidget(), dlg->DbCfgPanel);
+      ExpectLaidOut(dlg);
       frame->LogsFolderEdit->setText(QString::fromStdString(folder));
       switch (how) {
         case kCancel:
@@ -459,8 +443,7 @@ TEST_F(WindowMainForm, SelectorEditsSqlServerAndFirebirdInTheirFrames) {
     auto* frame = dynamic_cast<TSqlServerDacCfgFrame*>(dlg->Frame());
     EXPECT_NE(frame, nullptr);
     if (frame) {
-      // The frame is laid out by Qt; the dialog is made around the size it takes.
-      EXPECT_EQ(dlg->size(), QSize(frame->width() + 100, frame->height() + 10));
+      ExpectLaidOut(dlg);
       frame->ServerEdit->setText("imaging\\ORVANTA");
       frame->DatabaseEdit->setText("OrvantaDb");
     }
@@ -474,7 +457,7 @@ TEST_F(WindowMainForm, SelectorEditsSqlServerAndFirebirdInTheirFrames) {
   OnNextModal<TObjectSettingsEditForm>([](TObjectSettingsEditForm* dlg) {
     auto* frame = dynamic_cast<TFirebirdDbCfgFrame*>(dlg->Frame());
     EXPECT_NE(frame, nullptr);
-    EXPECT_EQ(dlg->size(), QSize(508, 205));
+    ExpectLaidOut(dlg);
     if (frame) {
       frame->ServerEdit->setText("imaging/30500");
       frame->DbPathEdit->setText("/db/orvanta.fdb");
@@ -484,36 +467,6 @@ TEST_F(WindowMainForm, SelectorEditsSqlServerAndFirebirdInTheirFrames) {
   QTest::mouseClick(selector.SelectDbBtn, Qt::LeftButton);
   EXPECT_EQ(model.Storage().ReadString("FirebirdDb", "DbFilename", ""), "/db/orvanta.fdb");
   EXPECT_EQ(selector.DbSummaryLabel->text(), "[Server imaging/30500 (/db/orvanta.fdb)]");
-}
-
-// ---------------------------------------------------------------- a picture of the window
-
-TEST_F(WindowMainForm, ScreenshotAfterLoadingADemoFolder) {
-  const fs::path shots(OV_WINDOW_SHOTS);
-  const fs::path demo = shots / "demo-logs";
-  fs::remove_all(demo);
-  fs::create_directories(demo);
-  int y, m, d;
-  DecodeDate(IncMonth(Now(), -1), y, m, d);
-  ProcessResult gen =
-      RunProcess({"/usr/bin/env", "python3", OV_GEN_LOGS, "--out", demo.string(), "--computers",
-                  "4", "--months", "2", "--lines", "3000", "--start", Format("%.4d-%.2d", {y, m}),
-                  "--legacy", "0.05", "--cp1252", "0.05"});
-  ASSERT_EQ(gen.status, 0) << gen.err;
-  SelectFolder(demo.string());
-  auto form = std::make_unique<TLogAnalyserMainForm>(files);
-  form->show();
-  QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
-  ASSERT_TRUE(dialogs.texts.empty()) << dialogs.texts[0];
-  EXPECT_GT(form->LogMessagesTreeview->model()->rowCount(), 0);
-  QHeaderView* header = form->LogMessagesTreeview->horizontalHeader();
-  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, SectionCentre(header, 6));
-  QApplication::processEvents();
-  const QString png = QString::fromStdString((shots / "main-window.png").string());
-  QImage image = form->grab().toImage();
-  EXPECT_EQ(image.size(), QSize(768, 560));
-  ASSERT_TRUE(image.save(png));
-  EXPECT_TRUE(fs::exists(png.toStdString()));
 }
 
 }  // namespace

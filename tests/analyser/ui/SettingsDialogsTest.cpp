@@ -23,7 +23,9 @@ namespace {
 // A tall frame, and one that refuses its controls.
 class TTallFrame : public TLogFilesConnectionCfgFrame {
  public:
-  explicit TTallFrame(TFrameOwner owner) : TLogFilesConnectionCfgFrame(owner) { resize(300, 400); }
+  explicit TTallFrame(TFrameOwner owner) : TLogFilesConnectionCfgFrame(owner) {
+    setMinimumSize(300, 400);
+  }
 };
 
 class TRefusingFrame : public TLogFilesConnectionCfgFrame {
@@ -76,10 +78,13 @@ TEST_F(WindowSettingsDialogs, EditDialogSizesItselfToTheFrame) {
   TIntf<ISettingsStorage> store = NewStore();
   TObjectSettingsEditForm dlg(nullptr);
   OnNextModal<TObjectSettingsEditForm>([](TObjectSettingsEditForm* d) {
-    EXPECT_EQ(d->size(), QSize(400, 410));
-    // The buttons stay at the top right.
-    EXPECT_EQ(d->OkBtn->geometry(), QRect(400 - 91, 8, 83, 27));
-    EXPECT_EQ(d->CancelBtn->geometry(), QRect(400 - 91, 40, 83, 27));
+    EXPECT_GE(d->Frame()->height(), 400);
+    EXPECT_GE(d->Frame()->width(), 300);
+    ExpectLaidOut(d);
+    // The buttons stand at the top right, beside the frame.
+    EXPECT_GT(d->OkBtn->x(), d->DbCfgPanel->geometry().right());
+    EXPECT_LT(d->OkBtn->y(), d->CancelBtn->y());
+    EXPECT_LT(d->OkBtn->y(), d->height() / 4);
     d->reject();
   });
   EXPECT_FALSE(dlg.Execute(tall, *store));
@@ -107,7 +112,8 @@ TEST_F(WindowSettingsDialogs, LogFilesFrameControlsAndSettings) {
   std::unique_ptr<TObjectSettingsFrameBase> base(logFiles->CreateFrame(nullptr));
   auto* frame = dynamic_cast<TLogFilesConnectionCfgFrame*>(base.get());
   ASSERT_NE(frame, nullptr);
-  EXPECT_EQ(frame->width(), 452);
+  frame->resize(frame->sizeHint());
+  ExpectLaidOut(frame);
   EXPECT_EQ(frame->LogsFolderLabel->text(), "Log folder:");
   EXPECT_EQ(frame->LogsFolderLabel->buddy(), frame->LogsFolderEdit);
   EXPECT_EQ(frame->AutoRescanFilesCk->text(), "Auto rescan files");

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "analyser/DbWorker.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnLang.h"
 
@@ -17,5 +18,8 @@ int main(int argc, char** argv) {
   lang.AddResourceName("glob");
   lang.AddResourceName("remotexray");
   lang.SetActive(true);
-  return RUN_ALL_TESTS();
+  const int rc = RUN_ALL_TESTS();
+  // Database workers still closing end before the program does.
+  if (!TDbWorker::WaitForAllThreads(std::chrono::seconds(30))) return 1;
+  return rc;
 }

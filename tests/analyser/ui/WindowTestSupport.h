@@ -2,8 +2,12 @@
 // Helpers of the widget tests: modal dialogs answered from the event loop, captured reports,
 // and a shell host that answers folder and file dialogs.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <functional>
@@ -27,6 +31,43 @@ void OnNextModal(std::function<void(D*)> handler) {
     handler(dlg);
   });
   poll->start();
+}
+
+// Every named widget of top (the ones this program names, not Qt's inner ones) that shows: it
+// lies inside its parent, does not overlap a named sibling, and a label or button is wide
+// enough for its whole text, an edit for its placeholder.
+inline void ExpectLaidOut(QWidget* top) {
+  top->ensurePolished();
+  if (top->layout()) top->layout()->activate();
+  QApplication::processEvents();
+  auto named = [top](QWidget* w) {
+    const QString n = w->objectName();
+    return !n.isEmpty() && !n.startsWith("qt_") && w->isVisibleTo(top);
+  };
+  const QList<QWidget*> all = top->findChildren<QWidget*>();
+  for (QWidget* w : all) {
+    if (!named(w)) continue;
+    const std::string name = w->objectName().toStdString();
+    QWidget* parent = w->parentWidget();
+    EXPECT_TRUE(parent->rect().contains(w->geometry())) << name << " outside its parent";
+    for (QWidget* other : all) {
+      if (other == w || other->parentWidget() != parent || !named(other)) continue;
+      EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+          << name << " overlaps " << other->objectName().toStdString();
+    }
+    auto textWidth = [w](QString text) {
+      return w->fontMetrics().horizontalAdvance(text.remove('&'));
+    };
+    if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap()) {
+      EXPECT_GE(label->contentsRect().width(), textWidth(label->text())) << name << " cut off";
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      EXPECT_GE(button->width(), textWidth(button->text())) << name << " cut off";
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      EXPECT_GE(edit->width(), textWidth(edit->placeholderText())) << name << " hint cut off";
+    }
+  }
 }
 
 // Collects every report that would have gone to a message box.
@@ -69,10 +110,14 @@ class FakeShell : public IShellHost {
     fileName = answer;
     return true;
   }
-  void OpenFolder(const std::string& folder) override { opened.push_back(folder); }
+  bool OpenFolder(const std::string& folder) override {
+    opened.push_back(folder);
+    return !noFileBrowser;
+  }
 
   std::string answer;
   bool cancel = false;
+  bool noFileBrowser = false;
   TSelectFolderOptions lastOptions;
   std::vector<std::string> captions, starts, filters, opened;
 };
