@@ -183,9 +183,11 @@ void TLogAnalyserWorkspace::ShowShownCount() {
 
 void TLogAnalyserWorkspace::DisposeMessages() {
   ClearView();
-  if (worker_ && mode_ == TDbWorker::TMode::Thread && !messages_.empty()) {
+  if (mode_ == TDbWorker::TMode::Thread && !messages_.empty()) {
+    if (!disposer_) disposer_ = std::make_unique<TDbWorker>(mode_);
     auto old = std::make_shared<TMessageBatch>(std::move(messages_));
-    worker_->Post(worker_->NewJob(), [old](TDbWorker::TSession&, TWorkerJob&) { old->clear(); });
+    disposer_->Post(disposer_->NewJob(),
+                    [old](TDbWorker::TSession&, TWorkerJob&) { old->clear(); });
   }
   messages_.clear();
 }

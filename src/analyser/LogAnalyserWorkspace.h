@@ -179,6 +179,7 @@ class TLogAnalyserWorkspace {
   TLogAnalyserSettings settings_;
   TDbWorker::TMode mode_;
   std::unique_ptr<TDbWorker> worker_;
+  std::unique_ptr<TDbWorker> disposer_;
   TOvDbConnection* connection_ = nullptr;
   IV3DbLogConnection* logConnection_ = nullptr;
   // The job waited for now; a cancel reaches it.

@@ -173,7 +173,8 @@ void TCliWindow::SetStatusText(const std::string& text) {
 }
 
 void TCliWindow::SetLoadNotes(const std::vector<std::string>& notes) {
-  if (notes.empty()) return;
+  // A load stopped by a signal ends the command with its error line instead.
+  if (notes.empty() || OvlogSignal() != 0) return;
   // The progress line ends first.
   if (std::exchange(progressShown_, false)) err_ << '\n';
   for (const std::string& note : notes) err_ << "warning: " << note << '\n';
