@@ -108,7 +108,6 @@ class TDbWorker {
   TDbWorker(const TDbWorker&) = delete;
   TDbWorker& operator=(const TDbWorker&) = delete;
 
-  TMode Mode() const { return mode_; }
   // A job whose news is announced through notify, for Post.
   std::shared_ptr<TWorkerJob> NewJob(TWorkerJob::TNotify notify = {}) const;
   // Queues body to run as job. Inline: runs it before returning (notify is called on the

@@ -244,7 +244,11 @@ bool TLogAnalyserWorkspace::RunOnWorker(TDbWorker& worker, TDbWorker::TJobBody b
   waitingFor_ = job;
   struct Forget {
     std::shared_ptr<TWorkerJob>& w;
-    ~Forget() { w = nullptr; }
+    // A wait that ends by a failure of its own gives the job up too.
+    ~Forget() {
+      if (!w->Done()) w->Abandon();
+      w = nullptr;
+    }
   } forget{waitingFor_};
   worker.Post(job, std::move(body));
   for (;;) {
