@@ -1,6 +1,5 @@
 #include "analyser/LogAnalyserWorkspace.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,16 +24,6 @@ namespace {
 constexpr int kFilterDelayMs = 1500;
 constexpr int kProgressStep = 100;
 
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 TIntf<ISettingsStorage> IniStore(const std::string& fileName) {
   return KrnNewIntf<ISettingsStorage, TIniFileStorage>(fileName, false, false);
 }
@@ -47,7 +36,7 @@ std::string WithDelimiter(const std::string& folder) {
 // the user's folder settings (~/.config/user-dirs.dirs, which names localised folders), or
 // ~/Desktop.
 std::string DesktopFolder() {
-  if (const char* xdg = std::getenv("XDG_DESKTOP_DIR"); xdg && IsFolder(xdg)) return xdg;
+  if (const char* xdg = std::getenv("XDG_DESKTOP_DIR"); xdg && DirectoryExists(xdg)) return xdg;
   const char* homeEnv = std::getenv("HOME");
   const std::string home = homeEnv ? homeEnv : "";
   const char* configEnv = std::getenv("XDG_CONFIG_HOME");
@@ -60,9 +49,9 @@ std::string DesktopFolder() {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
       value = value.substr(1, value.size() - 2);
     if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
-    if (IsFolder(value)) return value;
+    if (DirectoryExists(value)) return value;
   }
-  if (!home.empty() && IsFolder(home + "/Desktop")) return home + "/Desktop";
+  if (!home.empty() && DirectoryExists(home + "/Desktop")) return home + "/Desktop";
   return {};
 }
 
@@ -147,9 +136,16 @@ TIntf<IV3DbDataSet> TLogAnalyserWorkspace::Select(TDbSelectFilters& filters) {
   filters.AddNew<TCreatedDateTimeFilter>(ParseDateTimeText(window_.FromText()),
                                          ParseDateTimeText(window_.ToText()));
   if (AddSelectionFilters) AddSelectionFilters(filters);
+  return logConnection_->SelectMessages(&filters, MaxCount());
+}
+
+int TLogAnalyserWorkspace::MaxCount() const {
+  const std::string text = window_.MaxCountText();
   int maxCount;
-  if (!TryStrToInt(window_.MaxCountText(), maxCount)) maxCount = 10000;
-  return logConnection_->SelectMessages(&filters, maxCount);
+  if (!TryStrToInt(text, maxCount)) return 10000;
+  // The databases would take it for a statement error, the log files for no limit.
+  if (maxCount < 0) RaiseError("Max messages must not be negative: " + text);
+  return maxCount;
 }
 
 void TLogAnalyserWorkspace::Disconnect() {
@@ -189,6 +185,7 @@ void TLogAnalyserWorkspace::Load() {
   window_.SetStatusText("Loading...");
   TIntf<IInterface> busy = BusyCursor();
   try {
+    MaxCount();  // a wrong count fails before anything is connected or loaded
     Connect();
   } catch (const std::exception& e) {
     window_.SetStatusText(e.what());
@@ -253,14 +250,14 @@ std::string TLogAnalyserWorkspace::Export() {
   if (messages_.empty()) RaiseError("No log messages loaded.");
   std::string root;
   const std::string start =
-      IsFolder(settings_.LastExportDir) ? settings_.LastExportDir : std::string();
+      DirectoryExists(settings_.LastExportDir) ? settings_.LastExportDir : std::string();
   if (!window_.ChooseExportRoot(start, root)) return {};
   settings_.LastExportDir = root;
   const std::string folder =
       WithDelimiter(root) + MakeFileNameSafe("OvLogs_" + DateTimeToStr(Now()));
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (!IsFolder(folder)) RaiseError("Could not create folder: " + folder);
+  if (!DirectoryExists(folder)) RaiseError("Could not create folder: " + folder);
 
   std::unique_ptr<TObjectSettingsObject> obj = logFilesFactory_->CreateObject();
   std::unique_ptr<TOvDbConnection> db(CheckedCast<TOvDbConnection>(obj.get()));
@@ -291,10 +288,10 @@ std::string TLogAnalyserWorkspace::Export() {
   return folder;
 }
 
-void TLogAnalyserWorkspace::LoadSettings() {
+void TLogAnalyserWorkspace::LoadSettings(bool discoverOnFirstStart) {
   settings_.LoadFromStorage(*IniStore(files_.SettingsFileName));
   if (settings_.LastExportDir.empty()) settings_.LastExportDir = DesktopFolder();
-  if (settings_.TypeID.empty()) DiscoverDefaultDatabase();
+  if (settings_.TypeID.empty() && discoverOnFirstStart) DiscoverDefaultDatabase();
   selector_.LoadFromStorage(settings_.TypeID, *IniStore(files_.DbCfgFileName));
 }
 
@@ -322,17 +319,22 @@ void TLogAnalyserWorkspace::StoreColumnWidths() {
 void TLogAnalyserWorkspace::DiscoverDefaultDatabase() {
   const std::string program = SuiteProgramPath();
   std::string suiteIni;
-  if (IsFile(program)) suiteIni = fs::path(program).replace_extension(".ini").string();
+  if (FileExists(program)) suiteIni = fs::path(program).replace_extension(".ini").string();
   std::string serverFolder;
-  if (IsFile(suiteIni))
+  if (FileExists(suiteIni))
     serverFolder = IniStore(suiteIni)->ReadString("DBase", "DbServerFolder", "");
   if (serverFolder.empty()) return;
   const std::string engineFile = WithDelimiter(serverFolder) + "Config/StorageEngine.ini";
-  const std::string kind = IsFile(engineFile)
+  const std::string kind = FileExists(engineFile)
                                ? IniStore(engineFile)->ReadString("DBase", "DentistDbType", "")
                                : std::string();
   if (!SameText(kind, "Ov3DbSqlServer")) return;
   settings_.TypeID = "Ov3DbSqlServer";
   std::error_code ec;  // a failed copy is ignored
   fs::copy_file(engineFile, files_.DbCfgFileName, fs::copy_options::overwrite_existing, ec);
+  // The copy is the user's file now, whatever the suite's permissions were: every later save
+  // writes it.
+  if (!ec)
+    fs::permissions(files_.DbCfgFileName, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::add, ec);
 }

@@ -57,7 +57,10 @@ class TLogAnalyserWorkspace {
   // text when the user cancelled the choice of the root.
   std::string Export();
 
-  void LoadSettings();
+  // Loads both settings files. Only the window's start passes discoverOnFirstStart: when no kind
+  // was ever chosen, the suite's own database is proposed, which replaces DbCfg.ini; a command
+  // that only reads never writes the user's files.
+  void LoadSettings(bool discoverOnFirstStart = false);
   void SaveSettings();
   void ApplyColumns();
   void StoreColumnWidths();
@@ -66,6 +69,9 @@ class TLogAnalyserWorkspace {
   // The selection of a load from the window's edits (and AddSelectionFilters) on the open
   // connection; filters must outlive the result set.
   TIntf<IV3DbDataSet> Select(TDbSelectFilters& filters);
+  // The maximum count of the window's edit: 10000 when the text is no number; a negative
+  // number fails with "Max messages must not be negative: " and the text.
+  int MaxCount() const;
 
   // 0 for an empty or unreadable text; else the text read in the regional date-time forms.
   static TDateTime ParseDateTimeText(const std::string& text);

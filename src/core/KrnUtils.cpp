@@ -1,5 +1,7 @@
 #include "core/KrnUtils.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -228,6 +230,16 @@ bool IsOnNetworkMount(std::string_view path, std::string_view mountsTable) {
       if (type == t) bestNet = true;
   }
   return bestNet;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsNetworkPath(std::string_view path) {

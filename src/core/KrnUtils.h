@@ -28,5 +28,9 @@ bool IsNetworkPath(std::string_view path);
 // The mount type test behind IsNetworkPath, over a mounts table in /proc/mounts form.
 bool IsOnNetworkMount(std::string_view path, std::string_view mountsTable);
 
+// An existing regular file; an existing folder.
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+
 // Windows-style integer text: blanks, sign, decimal, or hex after "$", "x", "X", "0x", "0X".
 bool TryStrToInt(std::string_view text, int& value);

@@ -12,6 +12,7 @@
 #include "core/KrnError.h"
 #include "core/KrnText.h"
 #include "core/KrnUtils.h"
+#include "firebird/FirebirdServerProbe.h"
 
 namespace {
 
@@ -49,20 +50,32 @@ TDateTime FbToDateTime(const QDateTime& dt) {
 }
 
 QString FbText(std::string_view text) {
+  // An empty text stays an empty string: the driver binds a null QString as NULL.
+  if (text.empty()) return QStringLiteral("");
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string FbTextOf(const QVariant& value) {
   if (value.isNull()) return {};
-  // Text blobs come as the bytes the server holds, which the UTF-8 attachment makes UTF-8.
-  if (value.typeId() == QMetaType::QByteArray) return value.toByteArray().toStdString();
+  // Text blobs come as the bytes the server holds: UTF-8 through the UTF-8 attachment, or
+  // whatever a blob of character set NONE holds.
+  if (value.typeId() == QMetaType::QByteArray) {
+    const QByteArray bytes = value.toByteArray();
+    return DecodeLogText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  }
   return value.toString().toStdString();
+}
+
+std::string FbBytesTextOf(const QVariant& value) {
+  const QByteArray bytes = value.toString().toLatin1();
+  return DecodeLogText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 TFirebirdDbComponent::TFirebirdDbComponent()
     : name_(QStringLiteral("OvFirebird_%1").arg(++connectionCounter)) {}
 
 TFirebirdDbComponent::~TFirebirdDbComponent() {
+  prepared_.clear();
   if (db_.isValid()) {
     if (inTransaction_) db_.rollback();
     db_.close();
@@ -76,12 +89,18 @@ bool TFirebirdDbComponent::Connected() const {
   return db_.isValid() && db_.isOpen();
 }
 
+std::string TFirebirdDbComponent::NamedClientLibrary() const {
+  // Windows names mean the default.
+  return IsWindowsLibraryName(ClientLibrary) ? std::string() : ClientLibrary;
+}
+
 void TFirebirdDbComponent::LoadClientLibrary() {
   // The driver links the system's libfbclient. A library named here is loaded first with its
   // symbols global, so that the driver binds to it when the driver is loaded after it (the
-  // first Firebird attachment of the process); Windows names mean the default.
-  if (ClientLibrary.empty() || IsWindowsLibraryName(ClientLibrary)) return;
-  QLibrary lib(FbText(ClientLibrary));
+  // first Firebird attachment of the process).
+  const std::string named = NamedClientLibrary();
+  if (named.empty()) return;
+  QLibrary lib(FbText(named));
   lib.setLoadHints(QLibrary::ExportExternalSymbolsHint);
   if (!lib.load()) RaiseError(lib.errorString().toStdString());
 }
@@ -91,18 +110,10 @@ void TFirebirdDbComponent::Connect() {
   LoadClientLibrary();
   if (!db_.isValid()) db_ = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name_);
   if (!db_.isValid()) RaiseFbError(db_.lastError());
-  std::string host = Server;
-  int port = -1;
-  size_t slash = Server.find('/');
-  if (slash != std::string::npos) {
-    int p = 0;
-    if (TryStrToInt(std::string_view(Server).substr(slash + 1), p)) {
-      host = Server.substr(0, slash);
-      port = p;
-    }
-  }
-  db_.setHostName(FbText(host));
-  db_.setPort(port);
+  const TFirebirdServerAddress address = ParseFirebirdServer(Server);
+  ProbeFirebirdServer(NamedClientLibrary(), address, Username, Password, ConnectTimeout);
+  db_.setHostName(FbText(address.Host));
+  db_.setPort(address.PortGiven ? address.Port : -1);
   db_.setDatabaseName(FbText(Database));
   db_.setUserName(FbText(Username));
   db_.setPassword(FbText(Password));
@@ -112,6 +123,7 @@ void TFirebirdDbComponent::Connect() {
 }
 
 void TFirebirdDbComponent::Disconnect() {
+  prepared_.clear();
   if (!Connected()) return;
   if (inTransaction_) db_.rollback();
   inTransaction_ = false;
@@ -126,12 +138,14 @@ void TFirebirdDbComponent::StartTransaction() {
 
 void TFirebirdDbComponent::Commit() {
   if (!inTransaction_) return;
+  prepared_.clear();  // a prepared query stays bound to the transaction it was prepared in
   inTransaction_ = false;
   if (!db_.commit()) RaiseFbError(db_.lastError());
 }
 
 void TFirebirdDbComponent::Rollback() {
   if (!inTransaction_) return;
+  prepared_.clear();
   inTransaction_ = false;
   if (!db_.rollback()) RaiseFbError(db_.lastError());
 }
@@ -140,4 +154,14 @@ std::unique_ptr<QSqlQuery> TFirebirdDbComponent::NewQuery() {
   auto q = std::make_unique<QSqlQuery>(db_);
   q->setForwardOnly(true);
   return q;
+}
+
+QSqlQuery& TFirebirdDbComponent::PreparedQuery(const std::string& statement) {
+  std::unique_ptr<QSqlQuery>& q = prepared_[statement];
+  if (!q) {
+    std::unique_ptr<QSqlQuery> fresh = NewQuery();
+    if (!fresh->prepare(FbText(statement))) RaiseFbError(fresh->lastError());
+    q = std::move(fresh);
+  }
+  return *q;
 }

@@ -27,6 +27,7 @@ void TFirebirdDbConnectionBase::SettingsChanged() {
   c.Username = s->User;
   c.Password = s->Password;
   c.ClientLibrary = s->ClientDllFn;
+  c.ConnectTimeout = s->ConnectTimeout;
 }
 
 bool TFirebirdDbConnectionBase::IsConnected() {

@@ -61,6 +61,9 @@ void TV3DbFbLogMessages::Open() {
   for (int i = 0; i < cColumnCount; ++i) {
     columns_[i] = record.indexOf(QString::fromLatin1(kLogColumns[i]));
     if (columns_[i] < 0) RaiseError(Format("Field '%s' not found", {kLogColumns[i]}));
+    int raw = record.indexOf(QString::fromLatin1(FbRawColumnPrefix) + kLogColumns[i]);
+    raw_[i] = raw >= 0;
+    if (raw_[i]) columns_[i] = raw;
   }
   First();
 }
@@ -71,7 +74,7 @@ void TV3DbFbLogMessages::ReadRecord(TObject* target) {
   QSqlQuery& q = Query();
   auto value = [&](TColumn c) { return q.value(columns_[c]); };
   auto integer = [&](TColumn c) { return value(c).toInt(); };
-  auto text = [&](TColumn c) { return FbTextOf(value(c)); };
+  auto text = [&](TColumn c) { return raw_[c] ? FbBytesTextOf(value(c)) : FbTextOf(value(c)); };
 
   m->LogID = integer(cLogID);
   m->FunctionID = integer(cFunctionID);

@@ -42,6 +42,10 @@ class TFirebirdDbDataset : public TKrnInterfacedObject, public IV3DbDataSet {
   bool onRow_ = false;
 };
 
+// A column "RAW$X" beside a text column X of character set NONE holds X's bytes as ISO 8859-1
+// characters; the log messages read X from it.
+inline constexpr const char* FbRawColumnPrefix = "RAW$";
+
 // Log messages from "V_SELECTLOGMESSAGES".
 class TV3DbFbLogMessages : public TFirebirdDbDataset {
  public:
@@ -78,4 +82,5 @@ class TV3DbFbLogMessages : public TFirebirdDbDataset {
     cColumnCount
   };
   int columns_[cColumnCount] = {};
+  bool raw_[cColumnCount] = {};
 };

@@ -10,47 +10,55 @@ namespace {
 constexpr const char* kBuiltInCipherKey = "{8E3B5C71-2DA4-4F09-B6C8-71E0A95D3F24}";
 constexpr const char* kBuiltInDefaultPassword = "Kestrelum";
 
-// Writes a setting that has a built-in default only when it differs from it.
+// The deciphered text, or fallback with a warning: a damaged or foreign value must not pass
+// unnoticed, but the rest of the configuration still loads.
+std::string Decipher(const std::string& enciphered, const std::string& key, const char* what,
+                     const std::string& fallback, const char* consequence) {
+  try {
+    return DecryptPassword(enciphered, key);
+  } catch (const EKrnError& e) {
+    WarningReport(Format("%s: the stored %s could not be deciphered (%s); %s",
+                         {FirebirdDbSection, what, e.what(), consequence}));
+    return fallback;
+  }
+}
+
 }  // namespace
 
 void TFirebirdDbSettings::LoadFromStorage(ISettingsStorage& s) {
   Server = s.ReadString(FirebirdDbSection, "Server", "");
   User = s.ReadString(FirebirdDbSection, "User", "");
-  std::string enciphered = s.ReadString(FirebirdDbSection, "PasswordEnc", "");
+  const std::string enciphered = s.ReadString(FirebirdDbSection, "PasswordEnc", "");
+  // A clear password is one written by hand, later than any enciphered one: it wins.
+  const std::string clear = s.ReadString(FirebirdDbSection, "Password", "");
   DbFilename = s.ReadString(FirebirdDbSection, "DbFilename", "");
   ClientDllFn = s.ReadString(FirebirdDbSection, "ClientDllFn", "");
+  ConnectTimeout =
+      s.ReadInteger(FirebirdDbSection, "ConnectTimeout", FirebirdDefaultConnectTimeout);
+  if (ConnectTimeout < 1) ConnectTimeout = FirebirdDefaultConnectTimeout;
   CipherKey = s.ReadString(FirebirdDbSection, "CipherKey", kBuiltInCipherKey);
-  // Both are set by hand in the file, never written by the program; the default password is
-  // kept enciphered like every password.
-  std::string defaultEnc = s.ReadString(FirebirdDbSection, "DefaultPasswordEnc", "");
-  DefaultPassword = kBuiltInDefaultPassword;
-  if (!defaultEnc.empty()) {
-    try {
-      DefaultPassword = DecryptPassword(defaultEnc, CipherKey);
-    } catch (const EKrnError& e) {
-      DiagnosticLine(Format("%s: %s", {FirebirdDbSection, e.what()}), 1);
-    }
-  }
-  // The key may come from the store, so the password is deciphered last. A text that is not
-  // ours (written with another key) leaves the password empty: the login then fails with the
-  // server's own message, and the whole configuration still loads.
-  Password.clear();
-  if (!enciphered.empty()) {
-    try {
-      Password = DecryptPassword(enciphered, CipherKey);
-    } catch (const EKrnError& e) {
-      DiagnosticLine(Format("%s: %s", {FirebirdDbSection, e.what()}), 1);
-    }
-  }
+  // The default password is kept enciphered like every password.
+  const std::string defaultEnc = s.ReadString(FirebirdDbSection, "DefaultPasswordEnc", "");
+  DefaultPassword = defaultEnc.empty()
+                        ? std::string(kBuiltInDefaultPassword)
+                        : Decipher(defaultEnc, CipherKey, "default password",
+                                   kBuiltInDefaultPassword, "the built-in one is used");
+  // The key may come from the store, so the password is deciphered last.
+  Password = !clear.empty() || enciphered.empty()
+                 ? clear
+                 : Decipher(enciphered, CipherKey, "password", {},
+                            "the default login is used until it is set again");
 }
 
 void TFirebirdDbSettings::SaveToStorage(ISettingsStorage& s) {
   s.WriteString(FirebirdDbSection, "Server", Server);
   s.WriteString(FirebirdDbSection, "User", User);
+  s.DeleteKey(FirebirdDbSection, "Password");
   s.WriteString(FirebirdDbSection, "PasswordEnc",
                 Password.empty() ? std::string() : EncryptPassword(Password, CipherKey));
   s.WriteString(FirebirdDbSection, "DbFilename", DbFilename);
   s.WriteString(FirebirdDbSection, "ClientDllFn", ClientDllFn);
+  s.WriteInteger(FirebirdDbSection, "ConnectTimeout", ConnectTimeout);
 }
 
 std::string TFirebirdDbSettings::GetSummary() {

@@ -1,12 +1,15 @@
 #pragma once
 // Settings of a Firebird database, section "FirebirdDb". The password is held in clear in
-// memory only and stored enciphered. The cipher key text and the default password are
-// settings whose defaults are built in; they are written only when they differ from those
-// defaults, and never logged or shown.
+// memory only and stored enciphered; a clear "Password" key (written by hand) is read when no
+// enciphered one is stored and removed at the next save. The cipher key text and the default
+// password are settings whose defaults are built in; they are set by hand only, and never
+// logged or shown.
 
 #include <string>
 
 #include "settings/KrnObjectSettings.h"
+
+inline constexpr int FirebirdDefaultConnectTimeout = 15;
 
 class TFirebirdDbSettings : public TObjectSettings {
  public:
@@ -25,6 +28,8 @@ class TFirebirdDbSettings : public TObjectSettings {
   std::string DbFilename;
   // Client library to load; empty for the system's libfbclient.
   std::string ClientDllFn;
+  // Seconds a server may take to answer a connect (key "ConnectTimeout"); below 1: the default.
+  int ConnectTimeout = FirebirdDefaultConnectTimeout;
   // Key text of the password cipher (key "CipherKey").
   std::string CipherKey;
   // Password of the default login when no password is set (key "DefaultPassword").

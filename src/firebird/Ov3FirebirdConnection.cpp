@@ -50,6 +50,16 @@ struct TLastFilters {
   bool FromDt = false, ToDt = false, ClinicID = false;
 };
 
+// A name between double quotes: its own double quotes doubled.
+std::string QuotedName(const std::string& name) {
+  std::string r;
+  for (char c : name) {
+    if (c == '"') r += '"';
+    r += c;
+  }
+  return r;
+}
+
 void AddClause(std::string& where, const char* clause) {
   where += where.empty() ? " where " : " and ";
   where += clause;
@@ -110,6 +120,20 @@ void BindFilters(QSqlQuery& q, const TLastFilters& last) {
   if (last.Function) q.bindValue(QStringLiteral(":FunctionID"), last.Function->FunctionID);
 }
 
+// Every column of the view; beside each text column held in character set NONE, its bytes
+// under the raw name, handed over unchanged as ISO 8859-1 characters (read as the driver reads
+// texts, as UTF-8, every byte that is not would be lost).
+std::string SelectList(TFirebirdDbComponent& connection) {
+  const char* view = "V_SELECTLOGMESSAGES";
+  std::vector<TOv3FirebirdUtils::TColumn> raw = TOv3FirebirdUtils(connection).NoneTextColumns(view);
+  if (raw.empty()) return "*";
+  std::string list = Format("\"%s\".*", {view});
+  for (const auto& c : raw)
+    list += Format(", CAST(\"%s\" AS VARCHAR(%d) CHARACTER SET ISO8859_1) AS \"%s%s\"",
+                   {QuotedName(c.Name), c.Length, FbRawColumnPrefix, QuotedName(c.Name)});
+  return list;
+}
+
 }  // namespace
 
 int32_t TOv3FirebirdConnection::QueryInterface(const TGUID& iid, void** obj) {
@@ -164,8 +188,8 @@ TIntf<IV3DbDataSet> TOv3FirebirdConnection::SelectMessages(const TDbSelectFilter
     q = Connection().NewQuery();
     TLastFilters last;
     std::string where = WhereText(filters, last);
-    Prepare(*q, Format("select first %d", {maxCount}) + " * from \"V_SELECTLOGMESSAGES\"" + where +
-                    " Order by \"TIMEOFMESSAGE\" Asc");
+    Prepare(*q, Format("select first %d", {maxCount}) + " " + SelectList(Connection()) +
+                    " from \"V_SELECTLOGMESSAGES\"" + where + " Order by \"TIMEOFMESSAGE\" Asc");
     BindFilters(*q, last);
     Execute(*q);
   } catch (...) {
@@ -184,47 +208,45 @@ void TOv3FirebirdConnection::InsertMessage(const TDbLogMessage& m) {
   try {
     StartTransaction();
   } catch (const std::exception& e) {
-    DiagnosticLine(std::string("Error starting transaction for logging: ") + e.what(), 1);
+    const std::string text = std::string("Error starting transaction for logging: ") + e.what();
+    DiagnosticLine(text, 1);
+    MessageNotStored(text);
     return;
   }
-  std::unique_ptr<QSqlQuery> q;
   try {
-    q = Connection().NewQuery();
-    Prepare(*q,
-            "EXECUTE PROCEDURE \"P_INSERTLOGMESSAGE\" :FunctionID,:ClinicID,:PatientID,"
-            ":PatientLinkID,:ImageID,:IMAGEVNUM,:LogSource,:OVVersion,:LocationName,"
-            ":ComputerName,:UserName,:ClientName,:LinkUser,:ProcID,:LogMessage,:LogParameters,"
-            ":LogResult,:ErrorText,:TimeOfMessage");
-    q->bindValue(QStringLiteral(":FunctionID"), m.FunctionID);
-    q->bindValue(QStringLiteral(":ClinicID"), m.ClinicID);
-    q->bindValue(QStringLiteral(":PatientID"),
-                 m.PatID.empty() ? NullInteger() : QVariant(StrToInt(m.PatID.view())));
-    q->bindValue(QStringLiteral(":PatientLinkID"), FbText(m.PatLink));
-    q->bindValue(QStringLiteral(":ImageID"),
-                 m.ImgID.empty() ? NullInteger() : QVariant(StrToInt(m.ImgID.view())));
-    q->bindValue(QStringLiteral(":IMAGEVNUM"),
-                 m.ImgVNum == 0 ? NullInteger() : QVariant(m.ImgVNum));
-    q->bindValue(QStringLiteral(":LogSource"), m.Source);
-    q->bindValue(QStringLiteral(":OVVersion"), FbText(m.Version));
-    q->bindValue(QStringLiteral(":LocationName"), FbText(m.LocationName));
-    q->bindValue(QStringLiteral(":ComputerName"), FbText(m.ComputerName));
-    q->bindValue(QStringLiteral(":UserName"), FbText(m.UserName));
-    q->bindValue(QStringLiteral(":ClientName"), FbText(m.ClientName));
-    q->bindValue(QStringLiteral(":LinkUser"), FbText(m.LinkUser));
-    q->bindValue(QStringLiteral(":ProcID"), static_cast<qlonglong>(m.ProcID));
-    q->bindValue(QStringLiteral(":LogMessage"), FbText(m.Text));
-    q->bindValue(QStringLiteral(":LogParameters"), FbText(m.Parameters));
-    q->bindValue(QStringLiteral(":LogResult"), m.LogResult == TDbLogMessage::lrFalse ? QVariant(0)
-                                               : m.LogResult == TDbLogMessage::lrTrue
-                                                   ? QVariant(1)
-                                                   : NullInteger());
-    q->bindValue(QStringLiteral(":ErrorText"), FbText(m.ErrorText));
-    q->bindValue(QStringLiteral(":TimeOfMessage"), FbDateTime(m.TimeStamp));
-    Execute(*q);
-    q.reset();
+    // Prepared once per transaction: the messages of a bulk write's batch send only their values.
+    QSqlQuery& q = Connection().PreparedQuery(
+        "EXECUTE PROCEDURE \"P_INSERTLOGMESSAGE\" :FunctionID,:ClinicID,:PatientID,"
+        ":PatientLinkID,:ImageID,:IMAGEVNUM,:LogSource,:OVVersion,:LocationName,"
+        ":ComputerName,:UserName,:ClientName,:LinkUser,:ProcID,:LogMessage,:LogParameters,"
+        ":LogResult,:ErrorText,:TimeOfMessage");
+    q.bindValue(QStringLiteral(":FunctionID"), m.FunctionID);
+    q.bindValue(QStringLiteral(":ClinicID"), m.ClinicID);
+    q.bindValue(QStringLiteral(":PatientID"),
+                m.PatID.empty() ? NullInteger() : QVariant(StrToInt(m.PatID.view())));
+    q.bindValue(QStringLiteral(":PatientLinkID"), FbText(m.PatLink));
+    q.bindValue(QStringLiteral(":ImageID"),
+                m.ImgID.empty() ? NullInteger() : QVariant(StrToInt(m.ImgID.view())));
+    q.bindValue(QStringLiteral(":IMAGEVNUM"), m.ImgVNum == 0 ? NullInteger() : QVariant(m.ImgVNum));
+    q.bindValue(QStringLiteral(":LogSource"), m.Source);
+    q.bindValue(QStringLiteral(":OVVersion"), FbText(m.Version));
+    q.bindValue(QStringLiteral(":LocationName"), FbText(m.LocationName));
+    q.bindValue(QStringLiteral(":ComputerName"), FbText(m.ComputerName));
+    q.bindValue(QStringLiteral(":UserName"), FbText(m.UserName));
+    q.bindValue(QStringLiteral(":ClientName"), FbText(m.ClientName));
+    q.bindValue(QStringLiteral(":LinkUser"), FbText(m.LinkUser));
+    q.bindValue(QStringLiteral(":ProcID"), static_cast<qlonglong>(m.ProcID));
+    q.bindValue(QStringLiteral(":LogMessage"), FbText(m.Text));
+    q.bindValue(QStringLiteral(":LogParameters"), FbText(m.Parameters));
+    q.bindValue(QStringLiteral(":LogResult"), m.LogResult == TDbLogMessage::lrFalse ? QVariant(0)
+                                              : m.LogResult == TDbLogMessage::lrTrue
+                                                  ? QVariant(1)
+                                                  : NullInteger());
+    q.bindValue(QStringLiteral(":ErrorText"), FbText(m.ErrorText));
+    q.bindValue(QStringLiteral(":TimeOfMessage"), FbDateTime(m.TimeStamp));
+    Execute(q);
     Commit();
   } catch (...) {
-    q.reset();
     RollbackAfterError(*this);
     throw;
   }

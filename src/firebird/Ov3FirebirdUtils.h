@@ -1,7 +1,9 @@
 #pragma once
-// Reads the schema version of a Firebird database. Created for one call.
+// Reads the schema version of a Firebird database and what it says about its own columns.
+// Created for one call.
 
 #include <string>
+#include <vector>
 
 class TFirebirdDbComponent;
 
@@ -11,6 +13,14 @@ class TOv3FirebirdUtils {
 
   // The "CurrentVersion" setting of the table "SETTING"; empty when there is none.
   void ReadVersion(std::string& version);
+  // The text columns (CHAR, VARCHAR) of a table or view that are held in character set NONE,
+  // each with its length in bytes: databases of old suite versions keep Windows-1252 bytes
+  // there.
+  struct TColumn {
+    std::string Name;
+    int Length;
+  };
+  std::vector<TColumn> NoneTextColumns(const std::string& relation);
 
  private:
   TFirebirdDbComponent& connection_;

@@ -38,7 +38,15 @@ class TOvDbConnection : public TObjectSettingsObject {
     return TIntf<I>::Adopt(static_cast<I*>(p));
   }
 
+  // Records a message that an insert dropped without raising (an insert that, for the suite's
+  // callers, only logs a failure): counted, with the first reason, for callers that must know.
+  void MessageNotStored(const std::string& reason) {
+    if (NotStoredCount++ == 0) FirstNotStoredReason = reason;
+  }
+
   bool StreamOption = false;
+  int NotStoredCount = 0;
+  std::string FirstNotStoredReason;
   bool CheckVersionOnActivate = true;
   bool PatientOption = false;
   TKrnLangIntf* Lang = nullptr;

@@ -203,6 +203,17 @@ TEST_F(Workspace, TimeRangeAndMaximumCountFromTheEdits) {
   EXPECT_EQ(TLogAnalyserWorkspace::ParseDateTimeText("31-31-2020"), 0);
 }
 
+TEST_F(Workspace, ANegativeMaximumCountFailsBeforeAnythingIsConnected) {
+  SelectLogFolder(dir / "missing");  // connecting would fail differently
+  window.max = "-1";
+  EXPECT_EQ(ErrorOf([&] { ws->Load(); }), "Max messages must not be negative: -1");
+  EXPECT_EQ(ws->Connection(), nullptr);
+  EXPECT_EQ(window.status.back(), "Max messages must not be negative: -1");
+  EXPECT_FALSE(window.cancelEnabled);
+  window.max = "0";
+  EXPECT_EQ(ws->MaxCount(), 0);
+}
+
 TEST_F(Workspace, TextFilterWaitsForTheTimerAndLooksAtSixFields) {
   WriteMessages("a.log", 30, 0);
   SelectLogFolder(dir / "logs");
@@ -358,12 +369,21 @@ TEST_F(Workspace, DiscoversTheSuitesSqlServerDatabase) {
   dir.Write("suite/server/Config/StorageEngine.ini",
             "[DBase]\nDentistDbType=ov3dbsqlserver\n[SqlServerDac]\nDataSource="
             "db01\nInitialCatalog=Imaging\n");
+  // The suite's file is read-only for its user; the copy must not be.
+  fs::permissions(dir.path() / "suite/server/Config/StorageEngine.ini", fs::perms::owner_read);
+  dir.Write("cfg/DbCfg.ini", "[LogFiles]\nLogFilesRoot=/mine\n");
   setenv("ORVANTA_SUITE_PROGRAM", (dir / "suite/Orvanta.exe").c_str(), 1);
+  // Only the window's first start proposes the suite's database; loading alone changes nothing.
   ws->LoadSettings();
+  EXPECT_EQ(ws->Settings().TypeID, "");
+  EXPECT_EQ(dir.Read("cfg/DbCfg.ini"), "[LogFiles]\nLogFilesRoot=/mine\n");
+  ws->LoadSettings(true);
   unsetenv("ORVANTA_SUITE_PROGRAM");
   EXPECT_EQ(ws->Settings().TypeID, "Ov3DbSqlServer");
   EXPECT_EQ(ws->Selector().Factory(), registry.FindByTypeID("Ov3DbSqlServer"));
   EXPECT_EQ(dir.Read("cfg/DbCfg.ini"), dir.Read("suite/server/Config/StorageEngine.ini"));
+  EXPECT_NE(fs::status(dir.path() / "cfg/DbCfg.ini").permissions() & fs::perms::owner_write,
+            fs::perms::none);
 
   // Another kind, or no suite: nothing proposed.
   fs::remove(dir.path() / "cfg/DbCfg.ini");

@@ -6,26 +6,43 @@
 
 #include "FirebirdTestSupport.h"
 #include "settings/KrnIniFileStorage.h"
+#include "support/ChildProcess.h"
+#include "support/OvlogChecks.h"
 #include "support/OvlogRunner.h"
+#include "support/SilentListener.h"
 #include "support/TempDir.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
 class FirebirdAnalyser : public FirebirdTest {
  protected:
   // A DbCfg.ini written by the kind's own settings record (the password enciphered).
-  std::string DbCfg() {
+  std::string DbCfg(const std::string& server = FirebirdTestServer::Instance().Server(),
+                    const std::string& dbFile = FirebirdTestServer::Instance().DbFile()) {
     std::unique_ptr<TObjectSettings> s = factory->CreateSettings();
     auto* fs = CheckedCast<TFirebirdDbSettings>(s.get());
-    fs->Server = FirebirdTestServer::Instance().Server();
+    fs->Server = server;
     fs->User = FirebirdTestServer::AdminUser;
     fs->Password = FirebirdTestServer::AdminPassword;
-    fs->DbFilename = FirebirdTestServer::Instance().DbFile();
+    fs->DbFilename = dbFile;
     std::string file = dir / "DbCfg.ini";
     TIntf<ISettingsStorage> store(KrnNew<TIniFileStorage>(file, false, false));
     fs->SaveToStorage(*store);
     return file;
   }
+  // A JSON Lines message whose text is its number.
+  static std::string Line(int n, const char* patID = "") {
+    return "{\"FunctionID\":20,\"PatID\":\"" + std::string(patID) + "\",\"Text\":\"m" +
+           std::to_string(n) + "\",\"TimeStamp\":" + std::to_string(43864 + n / 1000.0) + "}\n";
+  }
+  static std::string Lines(int from, int to) {
+    std::string text;
+    for (int n = from; n <= to; ++n) text += Line(n);
+    return text;
+  }
+  int Count() { return SqlValue("select count(*) from \"LOGMESSAGE\"").toInt(); }
   TempDir dir;
 };
 
@@ -71,4 +88,116 @@ TEST_F(FirebirdAnalyser, OvlogWritesQueriesAndExportsThroughTheWorkspace) {
   EXPECT_EQ(back.out,
             "Time\tPatient\tText\n2020-02-03 06:00:00\t4711\tZo\xC3\xAB \xE6\x97\xA5\n"
             "2020-02-03 12:00:00\t4711\t\n");
+}
+
+TEST_F(FirebirdAnalyser, WriteCommitsInBatchesAndReportsEveryMessageRefused) {
+  Sql("delete from \"LOGMESSAGE\"");
+  const std::string cfg = DbCfg();
+  // A versioned patient identifier has no place in the numeric column: that message alone is
+  // lost, the batch around it is stored.
+  Outcome w = Ovlog({"write", "--db-config", cfg, "--type", "Ov3Firebird", "--batch", "2"},
+                    Line(1) + Line(2) + Line(3, "v1") + Line(4) + Line(5));
+  EXPECT_EQ(w.status, 1);
+  EXPECT_EQ(w.err,
+            "error: line 3: 1 message not stored: 'v1' is not a valid integer value\n"
+            "1 of 5 messages were not stored: 'v1' is not a valid integer value\n");
+  EXPECT_EQ(SqlValue("select list(\"LOGMESSAGE\", ',') from (select \"LOGMESSAGE\" from "
+                     "\"LOGMESSAGE\" order by \"LOGID\")")
+                .toString()
+                .toStdString(),
+            "m1,m2,m4,m5");
+}
+
+TEST_F(FirebirdAnalyser, AServerKilledDuringAWriteLeavesNoMessageUnaccounted) {
+  FirebirdTestServer other("unused", false);
+  other.SetUp();
+  ASSERT_TRUE(other.Started());
+  const std::string cfg = DbCfg(other.Server(), other.DbFile());
+  AdminDb = other.DbFile();
+  ChildProcess p(
+      {OVLOG_BIN, "write", "--db-config", cfg, "--type", "Ov3Firebird", "--batch", "10"});
+  p.Write(Lines(1, 50));
+  {
+    // The admin connection goes to the other server for this while.
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("other"));
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setPort(other.Port());
+    db.setDatabaseName(QString::fromStdString(other.DbFile()));
+    db.setUserName(QStringLiteral("SYSDBA"));
+    db.setPassword(QStringLiteral("masterkey"));
+    ASSERT_TRUE(db.open());
+    int stored = 0;
+    for (auto deadline = ChildProcess::Clock::now() + 20s;
+         stored < 50 && ChildProcess::Clock::now() < deadline; usleep(20000)) {
+      QSqlQuery q(db);
+      stored = q.exec(QStringLiteral("select count(*) from \"LOGMESSAGE\"")) && q.next()
+                   ? q.value(0).toInt()
+                   : -1;
+    }
+    EXPECT_EQ(stored, 50);
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("other"));
+  other.Kill();
+  p.Write(Lines(51, 100));
+  p.CloseInput();
+  ASSERT_TRUE(p.Finish(60s));
+  other.TearDown();
+  EXPECT_EQ(p.status, 1) << p.err;
+  EXPECT_EQ(LastLine(p.err).rfind("50 of 100 messages were not stored: ", 0), 0u) << p.err;
+  EXPECT_NE(p.err.find("error: lines 51 to 60: 10 messages not stored: "), std::string::npos)
+      << p.err;
+  EXPECT_NE(p.err.find("error: lines 91 to 100: 10 messages not stored: "), std::string::npos)
+      << p.err;
+}
+
+TEST_F(FirebirdAnalyser, ASignalEndsALoadWithWholeLinesAndItsStatus) {
+  Sql("delete from \"LOGMESSAGE\"");
+  // On the server, in one go; exec without prepare leaves the block's ":i" to the server. The
+  // driver commits a block only as part of a transaction of the connection.
+  ASSERT_TRUE(Admin().transaction());
+  QSqlQuery bulk(Admin());
+  ASSERT_TRUE(bulk.exec(QStringLiteral(
+      "execute block as declare i integer = 0; begin while (i < 30000) do begin insert into "
+      "\"LOGMESSAGE\" (\"TIMEOFMESSAGE\", \"FUNCTIONID\", \"LOGMESSAGE\") values "
+      "(dateadd(:i second to cast('2020-01-01' as timestamp)), 20, 'bulk ' || :i); i = i + 1; "
+      "end end")))
+      << bulk.lastError().text().toStdString();
+  bulk.finish();
+  ASSERT_TRUE(Admin().commit());
+  ASSERT_EQ(Count(), 30000);
+  const std::string cfg = DbCfg();
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    ChildProcess p({OVLOG_BIN, "query", "--db-config", cfg, "--type", "Ov3Firebird", "--raw",
+                    "--format", "json", "--max", "1000000"});
+    ASSERT_TRUE(p.ReadOutput(1, 20s)) << p.err;
+    p.Signal(signal);
+    ASSERT_TRUE(p.Finish(10s)) << "ovlog did not end";
+    EXPECT_FALSE(p.signalled) << "ended by signal " << p.status - 128;
+    EXPECT_EQ(p.status, 128 + signal) << p.err;
+    EXPECT_EQ(LastLine(p.err),
+              signal == SIGINT ? "error: cancelled by SIGINT" : "error: cancelled by SIGTERM");
+    EXPECT_TRUE(WholeJsonLines(p.out));
+    EXPECT_LT(std::count(p.out.begin(), p.out.end(), '\n'), 30000);
+  }
+  Sql("delete from \"LOGMESSAGE\"");
+}
+
+TEST_F(FirebirdAnalyser, ASignalEndsAConnectToASilentServerAtOnce) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    SilentListener silent;
+    const std::string cfg = DbCfg("127.0.0.1/" + std::to_string(silent.Port()));
+    ChildProcess p({OVLOG_BIN, "query", "--db-config", cfg, "--type", "Ov3Firebird"});
+    ASSERT_TRUE(silent.WaitForClient(20s)) << "ovlog did not connect";
+    const auto signalled = ChildProcess::Clock::now();
+    p.Signal(signal);
+    ASSERT_TRUE(p.Finish(10s)) << "ovlog did not end";
+    EXPECT_LT(ChildProcess::Clock::now() - signalled, 3s);
+    EXPECT_FALSE(p.signalled) << "ended by signal " << p.status - 128;
+    EXPECT_EQ(p.status, 128 + signal) << p.err;
+    EXPECT_EQ(LastLine(p.err),
+              signal == SIGINT ? "error: cancelled by SIGINT" : "error: cancelled by SIGTERM");
+  }
 }

@@ -3,6 +3,7 @@
 #include "FirebirdTestSupport.h"
 #include "core/KrnDateUtils.h"
 #include "firebird/FirebirdDbComponent.h"
+#include "support/SilentListener.h"
 
 namespace {
 
@@ -71,13 +72,30 @@ TEST_F(FirebirdConnection, LoginFailuresPassTheServersMessageOn) {
   for (const Case& k :
        {Case{"password", wrongPassword, "Your user name and password are not defined"},
         Case{"path", wrongPath, "/nonexistent/ov/test.fdb"},
-        Case{"port", closedPort, "Unable to complete network request"}}) {
+        Case{"port", closedPort,
+             "Cannot connect to the Firebird server 127.0.0.1, port 1: Unable to complete "
+             "network request"}}) {
     SCOPED_TRACE(k.name);
     auto c = NewConnection(k.login);
     std::string error = ErrorOf([&] { c->Activate(true); });
     EXPECT_NE(error.find(k.expected), std::string::npos) << error;
     EXPECT_FALSE(c->IsConnected());
   }
+}
+
+TEST_F(FirebirdConnection, AServerThatAcceptsAndStaysSilentFailsAfterTheConnectTimeout) {
+  SilentListener silent;
+  TLogin login = Login("SYSDBA", "masterkey");
+  login.Server = "127.0.0.1/" + std::to_string(silent.Port());
+  login.ConnectTimeout = 1;
+  auto c = NewConnection(login);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ErrorOf([&] { c->Activate(true); }), "The Firebird server 127.0.0.1, port " +
+                                                     std::to_string(silent.Port()) +
+                                                     ", did not answer within 1 s");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_GE(silent.Accepted(), 1);
+  EXPECT_FALSE(c->IsConnected());
 }
 
 TEST_F(FirebirdConnection, ChangedSettingsTakeEffectAtTheNextConnect) {
@@ -173,6 +191,12 @@ TEST_F(FirebirdConnection, InsertWhoseTransactionCannotStartOnlyWritesTheLogLine
   EXPECT_EQ(log->lines[0].rfind(prefix, 0), 0u) << log->lines[0];
   EXPECT_NE(log->lines[0].find("Unable to complete network request"), std::string::npos);
   EXPECT_EQ(c->TransactionDepth, 0);
+  // Callers that must know learn of it from the connection.
+  EXPECT_EQ(c->NotStoredCount, 1);
+  EXPECT_EQ(c->FirstNotStoredReason, log->lines[0]);
+  logs->InsertMessage(Message("lost too"));
+  EXPECT_EQ(c->NotStoredCount, 2);
+  EXPECT_EQ(c->FirstNotStoredReason, log->lines[0]);
   logs = nullptr;
 }
 

@@ -136,6 +136,24 @@ TEST_F(FirebirdLogMessages, InsertSendsNullForEmptyIdentifiersAndMapsLogResult) 
   EXPECT_EQ(got[0].ImgVNum, 0);
 }
 
+TEST_F(FirebirdLogMessages, EmptyTextsAreEmptyStringsThatAFilterFinds) {
+  // The schema's texts are NOT NULL: an empty text that went as NULL would fail the insert.
+  TDbLogMessage m = Msg(At(9, 0), "");
+  m.FunctionID = 7;
+  logs->InsertMessage(m);
+  logs->InsertMessage(Msg(At(9, 1), "other"));
+  EXPECT_EQ(SqlValue("select count(*) from \"LOGMESSAGE\" where \"CLIENTNAME\"='' and "
+                     "\"LOGMESSAGE\"='' and \"LOGPARAMETERS\"=''")
+                .toInt(),
+            1);
+  TDbSelectFilters filters;
+  filters.AddNew<TClientNameFilter>("");
+  filters.AddNew<TLogFunctionIDFilter>(7);
+  auto got = Select(&filters);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].Text.empty());
+}
+
 TEST_F(FirebirdLogMessages, InsertOfANonNumericIdentifierFailsAndStoresNothing) {
   TDbLogMessage m = Msg(At(9, 0), "bad");
   m.PatID = "v12";
@@ -336,4 +354,51 @@ TEST_F(FirebirdLogMessages, DeleteRemovesTheHalfOpenRange) {
   EXPECT_FALSE(c->InTransaction());
   logs->DeleteMessages(0, 0);
   EXPECT_EQ(Texts(Select(nullptr)), "");
+}
+
+namespace {
+
+// A database of an old suite version: texts of character set NONE holding Windows-1252 bytes,
+// written by programs that knew no UTF-8.
+class FirebirdLegacyDb : public FirebirdLogMessages {
+ protected:
+  void SetUp() override {
+    AdminDb = FirebirdTestServer::Instance().LegacyDbFile();
+    FirebirdTest::SetUp();
+    if (HasFatalFailure()) return;
+    Sql("delete from \"LOGMESSAGE\"");
+    TLogin login;
+    login.DbFilename = AdminDb;
+    c = NewConnection(login);
+    c->Activate(true);
+    logs = c->GetInterface<IV3DbLogConnection>();
+  }
+};
+
+}  // namespace
+
+TEST_F(FirebirdLegacyDb, Windows1252BytesReadAsTheLogFilesAreAndOurOwnTextsRoundTrip) {
+  // "Zoë Müller", "WS-É", "Kü=1" and "Jörg" in Windows-1252.
+  Sql("insert into \"LOGMESSAGE\" (\"TIMEOFMESSAGE\", \"FUNCTIONID\", \"LOGMESSAGE\", "
+      "\"COMPUTERNAME\", \"LOGPARAMETERS\", \"USERNAME\") values (?, 20, "
+      "cast(x'5A6FEB204DFC6C6C6572' as varchar(100) character set none), "
+      "cast(x'57532DC9' as varchar(100) character set none), "
+      "cast(x'4BFC3D31' as blob sub_type text character set none), "
+      "cast(x'4AF6726720' as varchar(100) character set none))",
+      {QVariant(QDateTime(QDate(2024, 3, 1), QTime(8, 0)))});
+  TDbLogMessage ours = Msg(At(9, 0), "\xC5\x81ukasz M\xC3\xBCller \xE6\x97\xA5");
+  ours.Parameters = "K\xC3\xBC=2";
+  ours.ComputerName = "WS-\xC3\x89";
+  logs->InsertMessage(ours);
+
+  auto got = Select(nullptr);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].Text, "Zo\xC3\xAB M\xC3\xBCller");
+  EXPECT_EQ(got[0].ComputerName, "WS-\xC3\x89");
+  EXPECT_EQ(got[0].Parameters, "K\xC3\xBC=1");
+  EXPECT_EQ(got[0].UserName, "J\xC3\xB6rg ");
+  EXPECT_EQ(got[1].Text, ours.Text);
+  EXPECT_EQ(got[1].Parameters, ours.Parameters);
+  EXPECT_EQ(got[1].ComputerName, ours.ComputerName);
+  EXPECT_FALSE(c->InTransaction());
 }

@@ -23,16 +23,18 @@ TEST_F(FirebirdSettings, SavesTheKeysInOrderWithTheCipheredPasswordAndLoadsThemB
   s->Password = "Geheim-42";
   s->DbFilename = "/srv/orvanta/ORVANTA.FDB";
   s->ClientDllFn = "/opt/fb/libfbclient.so.2";
+  s->ConnectTimeout = 40;
   s->SaveToStorage(*store);
 
   std::vector<std::string> lines;
   store->ReadSectionValues("FirebirdDb", lines);
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "Server=db01/30500");
   EXPECT_EQ(lines[1], "User=Reader");
   EXPECT_EQ(lines[2].rfind("PasswordEnc=", 0), 0u);
   EXPECT_EQ(lines[3], "DbFilename=/srv/orvanta/ORVANTA.FDB");
   EXPECT_EQ(lines[4], "ClientDllFn=/opt/fb/libfbclient.so.2");
+  EXPECT_EQ(lines[5], "ConnectTimeout=40");
   // Never in clear: neither as a value nor inside one, nor under a clear-text key.
   for (const auto& l : lines) EXPECT_EQ(l.find("Geheim-42"), std::string::npos) << l;
   EXPECT_FALSE(store->ValueExists("FirebirdDb", "Password"));
@@ -46,6 +48,7 @@ TEST_F(FirebirdSettings, SavesTheKeysInOrderWithTheCipheredPasswordAndLoadsThemB
   EXPECT_EQ(t->Password, "Geheim-42");
   EXPECT_EQ(t->DbFilename, "/srv/orvanta/ORVANTA.FDB");
   EXPECT_EQ(t->ClientDllFn, "/opt/fb/libfbclient.so.2");
+  EXPECT_EQ(t->ConnectTimeout, 40);
   EXPECT_EQ(t->GetSummary(), "Server db01/30500 (/srv/orvanta/ORVANTA.FDB)");
 }
 
@@ -56,6 +59,7 @@ TEST_F(FirebirdSettings, DefaultsAreEmptyWithTheBuiltInKeyAndDefaultPassword) {
   EXPECT_EQ(s->Password, "");
   EXPECT_EQ(s->DbFilename, "");
   EXPECT_EQ(s->ClientDllFn, "");
+  EXPECT_EQ(s->ConnectTimeout, 15);
   EXPECT_EQ(s->GetSummary(), "Server  ()");
   ASSERT_EQ(s->CipherKey.size(), 38u);
   EXPECT_EQ(s->CipherKey.front(), '{');
@@ -93,15 +97,49 @@ TEST_F(FirebirdSettings, KeyAndDefaultPasswordFromTheStoreAreUsedAndNeverWritten
   EXPECT_NE(plain->CipherKey, key);
 }
 
-TEST_F(FirebirdSettings, AForeignCipherTextLeavesThePasswordEmptyAndLoadsTheRest) {
+TEST_F(FirebirdSettings, AForeignCipherTextLeavesThePasswordEmptyWithAWarning) {
   store->WriteString("FirebirdDb", "Server", "db01");
   store->WriteString("FirebirdDb", "PasswordEnc", "bm90IG91cnM=");
+  store->WriteString("FirebirdDb", "DefaultPasswordEnc", "bm90IG91cnM=");
   auto s = NewRecord();
   EXPECT_NO_THROW(s->LoadFromStorage(*store));
   EXPECT_EQ(s->Server, "db01");
   EXPECT_EQ(s->Password, "");
-  ASSERT_EQ(log->lines.size(), 1u);
-  EXPECT_EQ(log->lines[0], "FirebirdDb: Invalid enciphered password");
+  EXPECT_EQ(s->DefaultPassword.size(), 9u);  // the built-in one
+  ASSERT_EQ(log->entries.size(), 2u);
+  EXPECT_EQ(log->entries[0].level, 2);  // warnings, shown whether or not diagnostics are
+  EXPECT_EQ(log->entries[0].kind, 0);
+  EXPECT_EQ(log->lines[0],
+            "FirebirdDb: the stored default password could not be deciphered (Invalid "
+            "enciphered password); the built-in one is used");
+  EXPECT_EQ(log->lines[1],
+            "FirebirdDb: the stored password could not be deciphered (Invalid enciphered "
+            "password); the default login is used until it is set again");
+}
+
+TEST_F(FirebirdSettings, AClearPasswordIsReadAndTheNextSaveEnciphersIt) {
+  store->WriteString("FirebirdDb", "Password", "Handwritten-1");
+  auto s = NewRecord();
+  s->LoadFromStorage(*store);
+  EXPECT_EQ(s->Password, "Handwritten-1");
+  s->SaveToStorage(*store);
+  EXPECT_FALSE(store->ValueExists("FirebirdDb", "Password"));
+  EXPECT_EQ(DecryptPassword(store->ReadString("FirebirdDb", "PasswordEnc", ""), s->CipherKey),
+            "Handwritten-1");
+  // Written by hand beside an enciphered one, the clear password is the newer: it wins.
+  store->WriteString("FirebirdDb", "Password", "Handwritten-2");
+  s->LoadFromStorage(*store);
+  EXPECT_EQ(s->Password, "Handwritten-2");
+  EXPECT_TRUE(log->lines.empty());
+}
+
+TEST_F(FirebirdSettings, AConnectTimeoutBelowOneSecondMeansTheDefault) {
+  for (const char* text : {"0", "-5"}) {
+    store->WriteString("FirebirdDb", "ConnectTimeout", text);
+    auto s = NewRecord();
+    s->LoadFromStorage(*store);
+    EXPECT_EQ(s->ConnectTimeout, 15) << text;
+  }
 }
 
 TEST_F(FirebirdSettings, KindIsRegisteredWithItsCaptionAndOffersTheLogInterface) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -72,9 +73,16 @@ int Run(const std::vector<std::string>& args, const std::string& logFile) {
 
 }  // namespace
 
-FirebirdTestServer::FirebirdTestServer(std::string orvantaPassword)
+FirebirdTestServer::FirebirdTestServer(std::string orvantaPassword, bool shared)
     : orvantaPassword_(std::move(orvantaPassword)) {
-  instance = this;
+  if (shared) instance = this;
+}
+
+void FirebirdTestServer::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 FirebirdTestServer& FirebirdTestServer::Instance() {
@@ -103,6 +111,7 @@ bool FirebirdTestServer::Start(std::string& error) {
   }
   dir_ = tmpl;
   dbFile_ = dir_ + "/data/test.fdb";
+  legacyDbFile_ = dir_ + "/data/legacy.fdb";
   port_ = FreeLoopbackPort();
   std::string script = OV_FIREBIRD_SERVER_SCRIPT;
   pid_ = fork();
@@ -137,11 +146,13 @@ bool FirebirdTestServer::Start(std::string& error) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::string log = dir_ + "/createdb.out";
-  if (Run({"/bin/bash", script, "createdb", dir_, std::to_string(port_), dbFile_,
-           OV_FIREBIRD_SCHEMA},
-          log) != 0) {
-    error = "creating the test database failed: " + ReadFile(log);
-    return false;
+  for (const auto& [file, charset] : {std::pair{dbFile_, "UTF8"}, {legacyDbFile_, "NONE"}}) {
+    if (Run({"/bin/bash", script, "createdb", dir_, std::to_string(port_), file, OV_FIREBIRD_SCHEMA,
+             charset},
+            log) != 0) {
+      error = "creating the test database " + file + " failed: " + ReadFile(log);
+      return false;
+    }
   }
   return true;
 }

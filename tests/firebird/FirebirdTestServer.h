@@ -11,8 +11,9 @@
 
 class FirebirdTestServer : public ::testing::Environment {
  public:
-  // orvantaPassword: the password that the user ORVANTA gets.
-  explicit FirebirdTestServer(std::string orvantaPassword);
+  // orvantaPassword: the password that the user ORVANTA gets. The shared server is the one
+  // Instance() returns; a test may run a private one of its own (SetUp and TearDown by hand).
+  explicit FirebirdTestServer(std::string orvantaPassword, bool shared = true);
   void SetUp() override;
   void TearDown() override;
 
@@ -26,7 +27,13 @@ class FirebirdTestServer : public ::testing::Environment {
   std::string Server() const;
   // Path of the test database file.
   const std::string& DbFile() const { return dbFile_; }
+  // The same schema in a database whose texts are of character set NONE, as old suite
+  // versions made them.
+  const std::string& LegacyDbFile() const { return legacyDbFile_; }
   const std::string& Dir() const { return dir_; }
+
+  // Ends the server as a crash would: SIGKILL, no shutdown.
+  void Kill();
 
   static constexpr const char* AdminUser = "SYSDBA";
   static constexpr const char* AdminPassword = "masterkey";
@@ -38,6 +45,7 @@ class FirebirdTestServer : public ::testing::Environment {
   std::string orvantaPassword_;
   std::string dir_;
   std::string dbFile_;
+  std::string legacyDbFile_;
   int port_ = 0;
   pid_t pid_ = -1;
   bool started_ = false;

@@ -30,6 +30,7 @@ struct TLogin {
   std::string DbFilename;
   std::string ClientDllFn;
   std::string Server = FirebirdTestServer::Instance().Server();
+  int ConnectTimeout = 15;
 };
 
 inline TLogin Login(std::string user, std::string password) {
@@ -68,6 +69,7 @@ class FirebirdTest : public ::testing::Test {
     fs->DbFilename =
         login.DbFilename.empty() ? FirebirdTestServer::Instance().DbFile() : login.DbFilename;
     fs->ClientDllFn = login.ClientDllFn;
+    fs->ConnectTimeout = login.ConnectTimeout;
     TIntf<ISettingsStorage> store(KrnNew<TMemStorage>());
     fs->SaveToStorage(*store);
     return std::unique_ptr<TOv3FirebirdConnection>(
@@ -86,7 +88,8 @@ class FirebirdTest : public ::testing::Test {
       admin_ = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("ovtest_admin"));
       admin_.setHostName(QStringLiteral("127.0.0.1"));
       admin_.setPort(FirebirdTestServer::Instance().Port());
-      admin_.setDatabaseName(QString::fromStdString(FirebirdTestServer::Instance().DbFile()));
+      admin_.setDatabaseName(QString::fromStdString(
+          AdminDb.empty() ? FirebirdTestServer::Instance().DbFile() : AdminDb));
       admin_.setUserName(QString::fromLatin1(FirebirdTestServer::AdminUser));
       admin_.setPassword(QString::fromLatin1(FirebirdTestServer::AdminPassword));
       admin_.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
@@ -110,6 +113,8 @@ class FirebirdTest : public ::testing::Test {
     return q.next() ? q.value(0) : QVariant();
   }
 
+  // The database that Admin() opens: the test database unless set before its first use.
+  std::string AdminDb;
   std::unique_ptr<TFakeLang> lang = std::make_unique<TFakeLang>();
   TSettingsObjectFactoryList list{"test"};
   TSettingsObjectFactory* factory = nullptr;

@@ -6,8 +6,9 @@
 #       security database with the users SYSDBA/masterkey and ORVANTA), then replaces itself
 #       with the SuperServer listening on 127.0.0.1:PORT in the foreground, so the caller's
 #       child process is the server.
-#   firebird-server.sh createdb DIR PORT DBFILE SCHEMA_SQL
-#       Creates DBFILE on the running server as SYSDBA and runs SCHEMA_SQL in it.
+#   firebird-server.sh createdb DIR PORT DBFILE SCHEMA_SQL [CHARSET]
+#       Creates DBFILE on the running server as SYSDBA, with the default character set CHARSET
+#       (UTF8 unless given; NONE for databases of old suite versions), and runs SCHEMA_SQL in it.
 set -eu
 FBLIB=/usr/lib/x86_64-linux-gnu/firebird/3.0
 cmd=$1 D=$2 PORT=$3
@@ -19,8 +20,13 @@ run)
   mkdir -p "$D/root" "$D/lock" "$D/tmp" "$D/data"
   # The package root by symlinks (intl/ and plugins/ resolve against it), own configuration.
   for f in "$FBLIB"/*; do
-    case "$(basename "$f")" in firebird.conf|databases.conf) ;; *) ln -sfn "$f" "$D/root/" ;; esac
+    case "$(basename "$f")" in firebird.conf|databases.conf|intl) ;; *) ln -sfn "$f" "$D/root/" ;; esac
   done
+  # The character sets module must be a file of the root itself: reached through a symlink it
+  # loads, but its character sets ("WIN1252 is not installed") do not.
+  mkdir -p "$D/root/intl"
+  ln -sfn "$FBLIB/intl/fbintl.conf" "$D/root/intl/"
+  cp -f "$FBLIB/intl/libfbintl.so" "$D/root/intl/"
   cat > "$D/root/firebird.conf" <<CONF
 RemoteServicePort = $PORT
 RemoteBindAddress = 127.0.0.1
@@ -41,15 +47,15 @@ SQL
   exec /usr/sbin/firebird > "$D/server.out" 2>&1
   ;;
 createdb)
-  DBFILE=$4 SCHEMA=$5
+  DBFILE=$4 SCHEMA=$5 CHARSET=${6:-UTF8}
   {
-    printf "CREATE DATABASE '127.0.0.1/%s:%s' USER 'SYSDBA' PASSWORD 'masterkey' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n" "$PORT" "$DBFILE"
+    printf "CREATE DATABASE '127.0.0.1/%s:%s' USER 'SYSDBA' PASSWORD 'masterkey' PAGE_SIZE 8192 DEFAULT CHARACTER SET %s;\n" "$PORT" "$DBFILE" "$CHARSET"
     cat "$SCHEMA"
   } > "$D/createdb.sql"
   isql-fb -q -ch UTF8 -bail -i "$D/createdb.sql"
   ;;
 *)
-  echo "usage: $0 run DIR PORT PASSWORD | createdb DIR PORT DBFILE SCHEMA_SQL" >&2
+  echo "usage: $0 run DIR PORT PASSWORD | createdb DIR PORT DBFILE SCHEMA_SQL [CHARSET]" >&2
   exit 2
   ;;
 esac

@@ -2,25 +2,32 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "analyser/cli/LineOutput.h"
 #include "analyser/cli/OvlogApp.h"
 #include "analyser/cli/OvlogOutput.h"
+#include "analyser/cli/OvlogSignals.h"
 
 int main(int argc, char** argv) {
+  TLineOutput outBuffer(1, false);
+  TLineOutput errBuffer(2, true);
+  // First of all: no library may start a thread or take a signal before this.
+  TOvlogSignals signals(outBuffer, errBuffer);
   std::ios::sync_with_stdio(false);
-  std::vector<std::string> args(argv, argv + argc);
   // What reaches a terminal cannot drive it: control characters in texts are shown escaped.
-  std::streambuf* const out = std::cout.rdbuf();
-  std::streambuf* const err = std::cerr.rdbuf();
-  TTerminalSafeBuf safeOut(out), safeErr(err);
-  if (isatty(STDOUT_FILENO) == 1) std::cout.rdbuf(&safeOut);
-  if (isatty(STDERR_FILENO) == 1) std::cerr.rdbuf(&safeErr);
-  const int status = RunOvlog(args, std::cin, std::cout, std::cerr, true);
-  std::cout.flush();
-  std::cerr.flush();
-  std::cout.rdbuf(out);
-  std::cerr.rdbuf(err);
-  return status;
+  TTerminalSafeBuf safeOut(&outBuffer), safeErr(&errBuffer);
+  std::ostream out(isatty(STDOUT_FILENO) == 1 ? static_cast<std::streambuf*>(&safeOut)
+                                              : &outBuffer);
+  std::ostream err(isatty(STDERR_FILENO) == 1 ? static_cast<std::streambuf*>(&safeErr)
+                                              : &errBuffer);
+  std::vector<std::string> args(argv, argv + argc);
+  const auto exitNow = [&](int code) {
+    out.flush();
+    err.flush();
+    signals.Exit(code);
+  };
+  exitNow(RunOvlog(args, std::cin, out, err, exitNow));
 }

@@ -237,7 +237,7 @@ void TLogAnalyserMainForm::FormCreate(const TAnalyserFiles& files) {
   ExportBtn->setEnabled(false);
   CancelBtn->setEnabled(false);
 
-  ws_->LoadSettings();
+  ws_->LoadSettings(true);
   ws_->ApplyColumns();
 }
 

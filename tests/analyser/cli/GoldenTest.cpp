@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/OvlogChecks.h"
 #include "support/RunProcess.h"
 
 namespace fs = std::filesystem;
@@ -25,12 +26,6 @@ std::string ReadFile(const fs::path& p) {
 
 void WriteFile(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string LastLine(std::string t) {
-  while (!t.empty() && t.back() == '\n') t.pop_back();
-  size_t nl = t.rfind('\n');
-  return nl == std::string::npos ? t : t.substr(nl + 1);
 }
 
 std::vector<std::string> Cases() {

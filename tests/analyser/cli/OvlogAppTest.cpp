@@ -6,17 +6,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "support/OvlogChecks.h"
 #include "support/TempDir.h"
-
-namespace {
-
-std::string LastLine(const std::string& text) {
-  std::string t = text;
-  while (!t.empty() && t.back() == '\n') t.pop_back();
-  return t.substr(t.rfind('\n') == std::string::npos ? 0 : t.rfind('\n') + 1);
-}
-
-}  // namespace
 
 TEST(Ovlog, IndexListsEveryFileWithStationAndRange) {
   TempDir dir;
@@ -88,7 +79,8 @@ TEST(Ovlog, FailuresEndWithTheMessageAndUsageErrorsWithStatus2) {
 
   Outcome bad = Ovlog({"write", "--folder", dir.str()}, "{not json}\n");
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(LastLine(bad.err), "invalid JSON message: {not json}");
+  EXPECT_EQ(LastLine(bad.err),
+            "line 1: invalid JSON message: {not json}; 0 messages were stored before it");
 
   for (auto args :
        std::vector<std::vector<std::string>>{{},
@@ -134,4 +126,65 @@ TEST(Ovlog, ExportPrintsTheNewFolderAndCellsKeepToOneLine) {
       {"query", "--folder", folder, "--format", "tsv", "--columns", "lcComputerName,lcParameters"});
   EXPECT_EQ(back.out, "Computer\tParameters\nWS07\ta=1 b=2\nWS08\t\n");
   std::filesystem::current_path("/");
+}
+
+TEST(Ovlog, ConfigurationMistakesAreNamedBeforeAnythingIsLoaded) {
+  TempDir dir;
+  // A database that would fail differently if anything were connected.
+  std::string fb = dir.Write("fb.ini", "[FirebirdDb]\nServer=127.0.0.1/1\nDbFilename=/x.fdb\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string lastLine;
+  };
+  for (const Case& k : {
+           Case{{"query", "--db-config", dir / "nope.ini", "--type", "Ov3Firebird"},
+                "Database configuration file not found: " + (dir / "nope.ini")},
+           Case{{"write", "--db-config", dir / "nope.ini", "--type", "Ov3Firebird"},
+                "Database configuration file not found: " + (dir / "nope.ini")},
+           Case{{"query", "--config", dir / "nope"},
+                "Configuration folder not found: " + (dir / "nope")},
+           Case{{"query", "--folder", dir.str(), "--max", "-1"},
+                "Max messages must not be negative: -1"},
+           Case{{"query", "--db-config", fb, "--type", "Ov3Firebird", "--max", "-5"},
+                "Max messages must not be negative: -5"},
+           Case{{"query", "--db-config", fb, "--type", "Ov3Firebird", "--max", "-5", "--raw"},
+                "Max messages must not be negative: -5"},
+       }) {
+    SCOPED_TRACE(k.args[1] + " " + k.args.back());
+    Outcome r = Ovlog(k.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, k.lastLine + "\n");
+  }
+}
+
+TEST(Ovlog, AQueryOnTheAnalysersFolderNeverWritesItsFiles) {
+  TempDir dir;
+  // No kind chosen yet, and the suite's registration at hand: only the window's first start
+  // may propose the suite's database.
+  std::filesystem::create_directories(dir.path() / "cfg");
+  std::filesystem::create_directories(dir.path() / "suite/server/Config");
+  dir.Write("suite/Orvanta.exe", "");
+  dir.Write("suite/Orvanta.ini", "[DBase]\nDbServerFolder=" + (dir / "suite/server") + "\n");
+  dir.Write("suite/server/Config/StorageEngine.ini", "[DBase]\nDentistDbType=Ov3DbSqlServer\n");
+  const std::string mine = "[LogFiles]\nLogFilesRoot=/var/log/orvanta\n";
+  dir.Write("cfg/DbCfg.ini", mine);
+  setenv("ORVANTA_SUITE_PROGRAM", (dir / "suite/Orvanta.exe").c_str(), 1);
+  Outcome r = Ovlog({"query", "--config", dir / "cfg"});
+  unsetenv("ORVANTA_SUITE_PROGRAM");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(LastLine(r.err), "No database selected");
+  EXPECT_EQ(dir.Read("cfg/DbCfg.ini"), mine);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "cfg/orvanta-log-analyser.ini"));
+}
+
+TEST(Ovlog, WriteStopsAtABadLineWithItsNumberAndTheCountStoredBeforeIt) {
+  TempDir dir;
+  const std::string good = "{\"Text\":\"ok\",\"ComputerName\":\"WS07\",\"TimeStamp\":43864.5}\n";
+  Outcome w = Ovlog({"write", "--folder", dir.str(), "--batch", "2"},
+                    good + "\n" + good + good + "{bad\n" + good);
+  EXPECT_EQ(w.status, 1);
+  EXPECT_EQ(w.err, "line 5: invalid JSON message: {bad; 3 messages were stored before it\n");
+  Outcome q = Ovlog({"query", "--folder", dir.str(), "--raw", "--format", "json"});
+  EXPECT_EQ(std::count(q.out.begin(), q.out.end(), '\n'), 3);
+  EXPECT_EQ(Ovlog({"write", "--folder", dir.str(), "--batch", "0"}).status, 2);
 }

@@ -1,0 +1,249 @@
+#include "analyser/cli/OvlogSession.h"
+
+#include <unistd.h>
+
+#include <ostream>
+
+#include "analyser/OvDatabaseKinds.h"
+#include "analyser/cli/OvlogSignals.h"
+#include "core/KrnDateUtils.h"
+#include "core/KrnError.h"
+#include "core/KrnLang.h"
+#include "core/KrnText.h"
+#include "core/KrnUtils.h"
+#include "settings/KrnClasses.h"
+
+namespace {
+
+// Diagnostic and application-log lines on standard error (--verbose).
+class TStderrLog : public TKrnInterfacedObject, public IApplicationLog {
+ public:
+  explicit TStderrLog(std::ostream& err) : err_(err) {}
+  int32_t QueryInterface(const TGUID& iid, void** obj) override {
+    return QueryInterfaceOf<IApplicationLog>(this, iid, obj);
+  }
+  int32_t AddLogEntry(const std::string& text, int32_t kind, int32_t, int32_t level) override {
+    const char* prefix = kind == 1 ? "" : level >= 3 ? "error: " : level == 2 ? "warning: " : "";
+    err_ << prefix << text << '\n';
+    return 0;
+  }
+  void Flush() override { err_.flush(); }
+  void Clear() override {}
+
+ private:
+  std::ostream& err_;
+};
+
+// A --from/--to text as the window's edit would hold it: the regional form when the text is
+// only readable in one of the ISO forms.
+std::string EditText(const std::string& text) {
+  TDateTime t = 0;
+  if (text.empty() || TryStrToDateTime(text, t, RegionalSettings())) return text;
+  if (TryStrToDateTime(text, t, TFormatSettings::Iso())) return DateTimeToStr(t);
+  return text;
+}
+
+void AddSelectionFilters(const TArgs& a, TDbSelectFilters& filters) {
+  if (a.Has("--computer")) filters.AddNew<TComputerNameFilter>(a.Get("--computer"));
+  if (a.Has("--user")) filters.AddNew<TUserNameFilter>(a.Get("--user"));
+  if (a.Has("--client")) filters.AddNew<TClientNameFilter>(a.Get("--client"));
+  if (a.Has("--function")) {
+    int id;
+    if (!TryStrToInt(a.Get("--function"), id)) throw TUsageError("--function needs a number");
+    filters.AddNew<TLogFunctionIDFilter>(id);
+  }
+  if (a.Has("--patient")) {
+    std::string p = a.Get("--patient");
+    size_t colon = p.find(':');
+    int clinic;
+    if (colon == std::string::npos || !TryStrToInt(p.substr(0, colon), clinic))
+      throw TUsageError("--patient needs CLINIC:ID");
+    filters.AddNew<TPatientSelectFilter>(clinic, p.substr(colon + 1));
+  }
+}
+
+TAnalyserFiles FilesOf(const TArgs& a) {
+  if (a.Has("--config")) return TAnalyserFiles::InFolder(a.Get("--config"), kAnalyserProgramName);
+  return TAnalyserFiles{};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TArgs
+
+TArgs::TArgs(const std::vector<std::string>& args, size_t first,
+             const std::vector<std::string>& flags) {
+  for (size_t i = first; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.rfind("--", 0) != 0) throw TUsageError("unexpected argument: " + a);
+    bool isFlag = false;
+    for (const auto& f : flags) isFlag = isFlag || f == a;
+    if (isFlag) {
+      values_[a].push_back("");
+      continue;
+    }
+    if (i + 1 >= args.size()) throw TUsageError("missing value of " + a);
+    values_[a].push_back(args[++i]);
+  }
+}
+
+std::string TArgs::Get(const std::string& name, const std::string& def) const {
+  auto it = values_.find(name);
+  return it == values_.end() ? def : it->second.back();
+}
+
+std::vector<std::string> TArgs::GetAll(const std::string& name) const {
+  auto it = values_.find(name);
+  return it == values_.end() ? std::vector<std::string>() : it->second;
+}
+
+void TArgs::AllowOnly(const std::vector<std::string>& names) const {
+  for (const auto& [k, v] : values_) {
+    bool ok = k == "--verbose" || k == "--regional";
+    for (const auto& n : names) ok = ok || n == k;
+    if (!ok) throw TUsageError("unknown option: " + k);
+  }
+}
+
+int TArgs::GetInt(const std::string& name, int def, int min) const {
+  if (!Has(name)) return def;
+  int value = 0;
+  if (!TryStrToInt(Get(name), value) || value < min)
+    throw TUsageError(name + " needs a whole number of at least " + std::to_string(min));
+  return value;
+}
+
+// ---------------------------------------------------------------- TOvlogHost
+
+TOvlogHost::TOvlogHost(std::ostream& err, bool verbose) {
+  SetMessageDialogHook([&err](const std::string& text, TMsgDlgType kind, uint32_t, int) {
+    err << (kind == TMsgDlgType::mtError     ? "error: "
+            : kind == TMsgDlgType::mtWarning ? "warning: "
+                                             : "")
+        << text << '\n';
+  });
+  TKrnLangImpl& lang = KrnLangManager();
+  lang.AddResourceName("glob");
+  lang.AddResourceName("remotexray");
+  lang.SetActive(true);
+  appCore_ = std::make_unique<TApplicationBaseCore>(&lang, false);
+  if (verbose) appCore_->ApplicationLog = KrnNewIntf<IApplicationLog, TStderrLog>(err);
+  SetApplicationCore(appCore_.get());
+  basicCore_ = std::make_unique<TOrvantaBasicCore>(&lang, TIntf<IInterface>());
+  SetBasicCore(basicCore_.get());
+  logFilesFactory_ = RegisterDatabaseKinds(basicCore_->Factories());
+}
+
+TOvlogHost::~TOvlogHost() {
+  SetBasicCore(nullptr);
+  SetApplicationCore(nullptr);
+  SetMessageDialogHook(nullptr);
+}
+
+std::unique_ptr<TOvLogFilesConnection> TOvlogHost::OpenFolder(const std::string& folder,
+                                                              const std::string& caption,
+                                                              const std::string& pattern) {
+  TIntf<ISettingsStorage> storage = FolderStore(folder);
+  storage->WriteString("LogFiles", "CaptionLabel", caption);
+  storage->WriteString("LogFiles", "FnFormat", pattern);
+  std::unique_ptr<TObjectSettingsObject> obj = logFilesFactory_->CreateObjectFromStorage(*storage);
+  std::unique_ptr<TOvLogFilesConnection> conn(CheckedCast<TOvLogFilesConnection>(obj.get()));
+  obj.release();
+  conn->Activate(true);
+  return conn;
+}
+
+TIntf<ISettingsStorage> TOvlogHost::FolderStore(const std::string& folder) {
+  TIntf<ISettingsStorage> storage = KrnNewIntf<ISettingsStorage, TMemStorage>();
+  storage->WriteString("LogFiles", "LogFilesRoot", folder);
+  return storage;
+}
+
+// ---------------------------------------------------------------- TCliWindow
+
+TCliWindow::~TCliWindow() {
+  if (progressShown_) err_ << '\n';
+}
+
+void TCliWindow::SetStatusText(const std::string& text) {
+  if (!progress_ || text.rfind("Loaded ", 0) != 0) return;
+  err_ << '\r' << text << std::flush;
+  progressShown_ = true;
+}
+
+void TCliWindow::ProcessPendingEvents() {
+  if (OvlogSignal() != 0 && OnInterrupt) OnInterrupt();
+}
+
+bool TCliWindow::ChooseExportRoot(const std::string&, std::string& root) {
+  root = ExportRoot;
+  return true;
+}
+
+// ---------------------------------------------------------------- TSession
+
+TSession::TSession(TOvlogHost& host, const TArgs& a, std::ostream& err)
+    : window(err, isatty(STDERR_FILENO) == 1),
+      files(FilesOf(a)),
+      ws(window, timer, files, host.LogFilesFactory()) {
+  ws.Selector().SetFactoryList(&host.Registry());
+  window.OnInterrupt = [this] { ws.RequestCancel(); };
+  if (a.Has("--folder")) {
+    std::string folder = a.Get("--folder");
+    ws.DbCfgStore = [folder] { return TOvlogHost::FolderStore(folder); };
+    ws.Selector().LoadFromStorage(OvLogFilesTypeID, *TOvlogHost::FolderStore(folder));
+    ws.Settings().TypeID = OvLogFilesTypeID;
+  } else if (a.Has("--db-config")) {
+    if (!a.Has("--type")) throw TUsageError("--db-config needs --type TYPEID");
+    std::string file = a.Get("--db-config");
+    if (!FileExists(file)) RaiseError("Database configuration file not found: " + file);
+    ws.DbCfgStore = [file] {
+      return KrnNewIntf<ISettingsStorage, TIniFileStorage>(file, false, false);
+    };
+    ws.Selector().LoadFromStorage(a.Get("--type"), *ws.DbCfgStore());
+    ws.Settings().TypeID = a.Get("--type");
+  } else if (a.Has("--config")) {
+    if (!DirectoryExists(a.Get("--config")))
+      RaiseError("Configuration folder not found: " + a.Get("--config"));
+    ws.LoadSettings();
+  } else {
+    throw TUsageError("a source is needed: --folder, --config or --db-config");
+  }
+  window.From = EditText(a.Get("--from"));
+  window.To = EditText(a.Get("--to"));
+  window.Max = a.Get("--max", "10000");
+  ws.AddSelectionFilters = [&a](TDbSelectFilters& f) { AddSelectionFilters(a, f); };
+}
+
+void TSession::LoadAndShow(const TArgs& a, const std::vector<int>& tags) {
+  ws.Load();
+  ThrowIfCancelled();
+  window.Filter = a.Get("--filter");
+  TLogMessageList& list = ws.List();
+  list.ClearColumns();
+  for (int t : tags) list.AddColumn(t, LogColumnCaption(t), DefaultColumnWidth(t));
+  ws.ApplyTextFilter();
+  if (!a.Has("--sort")) return;
+  std::string sort = a.Get("--sort");
+  bool desc = false;
+  size_t colon = sort.find(':');
+  if (colon != std::string::npos) {
+    std::string dir = sort.substr(colon + 1);
+    if (dir != "asc" && dir != "desc") throw TUsageError("--sort takes :asc or :desc");
+    desc = dir == "desc";
+    sort.resize(colon);
+  }
+  int tag = ColumnOption(sort);
+  int column = -1;
+  for (int i = 0; i < list.ColumnCount(); ++i)
+    if (list.ColumnTag(i) == tag) column = i;
+  if (column < 0) column = list.AddColumn(tag, LogColumnCaption(tag), DefaultColumnWidth(tag));
+  list.HeaderClick(column, TMouseButton::mbLeft);
+  if (desc) list.HeaderClick(column, TMouseButton::mbLeft);
+}
+
+int ColumnOption(const std::string& name) {
+  auto c = LogColumnFromName(name);
+  if (!c) throw TUsageError("unknown column: " + name);
+  return *c;
+}

@@ -1,0 +1,115 @@
+#pragma once
+// What ovlog's commands share: the options of a command line, the program's cores with the
+// database kinds, and the workspace with its window set up for one source.
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "analyser/LogAnalyserWorkspace.h"
+#include "core/KrnApp.h"
+#include "logfiles/OvLogFilesConnection.h"
+#include "logmodel/OrvantaBasicCore.h"
+
+// A wrong command line: status 2 with the usage.
+struct TUsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Options in "--name value" and "--flag" form; an option may be given more than once.
+class TArgs {
+ public:
+  TArgs(const std::vector<std::string>& args, size_t first, const std::vector<std::string>& flags);
+  bool Has(const std::string& name) const { return values_.count(name) > 0; }
+  // The last value given.
+  std::string Get(const std::string& name, const std::string& def = {}) const;
+  std::vector<std::string> GetAll(const std::string& name) const;
+  // Fails for any option not named here (--verbose and --regional are always allowed).
+  void AllowOnly(const std::vector<std::string>& names) const;
+  // A whole number of at least min, or def when the option is absent.
+  int GetInt(const std::string& name, int def, int min) const;
+
+ private:
+  std::map<std::string, std::vector<std::string>> values_;
+};
+
+// The program's cores, language manager and database kinds, as the window sets them up.
+class TOvlogHost {
+ public:
+  TOvlogHost(std::ostream& err, bool verbose);
+  ~TOvlogHost();
+  TOvlogHost(const TOvlogHost&) = delete;
+  TOvlogHost& operator=(const TOvlogHost&) = delete;
+
+  TSettingsObjectFactoryList& Registry() { return basicCore_->Factories(); }
+  TSettingsObjectFactory* LogFilesFactory() const { return logFilesFactory_; }
+  // A log-files connection on folder, activated.
+  std::unique_ptr<TOvLogFilesConnection> OpenFolder(const std::string& folder,
+                                                    const std::string& caption = {},
+                                                    const std::string& pattern = {});
+  static TIntf<ISettingsStorage> FolderStore(const std::string& folder);
+
+ private:
+  std::unique_ptr<TApplicationBaseCore> appCore_;
+  std::unique_ptr<TOrvantaBasicCore> basicCore_;
+  TSettingsObjectFactory* logFilesFactory_ = nullptr;
+};
+
+// The window of the command line: edits filled from the options, progress on a terminal, and
+// a received signal as the Cancel click.
+class TCliWindow : public ILogAnalyserWindow {
+ public:
+  TCliWindow(std::ostream& err, bool progress) : err_(err), progress_(progress) {}
+  ~TCliWindow() override;
+
+  void SetStatusText(const std::string& text) override;
+  void SetCancelEnabled(bool) override {}
+  void SetExportEnabled(bool) override {}
+  void ProcessPendingEvents() override;
+  std::string FromText() override { return From; }
+  std::string ToText() override { return To; }
+  std::string MaxCountText() override { return Max; }
+  std::string FilterText() override { return Filter; }
+  void SetFilterText(const std::string& text) override { Filter = text; }
+  bool ChooseExportRoot(const std::string&, std::string& root) override;
+  void ShowFolder(const std::string&) override {}
+
+  std::string From, To, Max = "10000", Filter, ExportRoot;
+  std::function<void()> OnInterrupt;
+
+ private:
+  std::ostream& err_;
+  bool progress_;
+  bool progressShown_ = false;
+};
+
+// The filter runs at once here: there is nobody typing.
+class TNoTimer : public ITimer {
+ public:
+  void Start(int) override {}
+  void Stop() override {}
+  bool Active() const override { return false; }
+};
+
+// The workspace with its window, set up for the source of a command line (--folder, --config
+// or --db-config with --type). A configuration named that does not exist fails here, before
+// anything is loaded.
+struct TSession {
+  TSession(TOvlogHost& host, const TArgs& a, std::ostream& err);
+
+  // The load, the text filter and the sort, as the window runs them; a signal during the load
+  // raises EOvlogCancelled.
+  void LoadAndShow(const TArgs& a, const std::vector<int>& tags);
+
+  TCliWindow window;
+  TNoTimer timer;
+  TAnalyserFiles files;
+  TLogAnalyserWorkspace ws;
+};
+
+// The log column of a --columns or --sort name.
+int ColumnOption(const std::string& name);

@@ -1,0 +1,65 @@
+// ovlog write.
+
+#include <istream>
+#include <ostream>
+
+#include "analyser/cli/BulkInsert.h"
+#include "analyser/cli/JsonLines.h"
+#include "analyser/cli/OvlogCommands.h"
+#include "analyser/cli/OvlogSession.h"
+#include "analyser/cli/OvlogSignals.h"
+#include "core/KrnError.h"
+#include "core/KrnFormat.h"
+#include "core/KrnText.h"
+
+namespace {
+
+constexpr int kDefaultBatch = 1000;
+
+std::string StoredText(int stored) {
+  return Format(stored == 1 ? "%d message was stored" : "%d messages were stored", {stored});
+}
+
+// Reads the input to its end (or to a signal) into bulk; a bad line ends the write there,
+// after the batch before it is stored, so that an import can resume at that line.
+void InsertAll(TBulkInsert& bulk, std::istream& in) {
+  std::string line;
+  TDbLogMessage m;
+  for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+    if (OvlogSignal()) break;
+    if (Trim(line).empty()) continue;
+    try {
+      ParseMessageJson(line, m);
+    } catch (const EKrnError& e) {
+      bulk.Finish();
+      RaiseError(
+          Format("line %d: %s; %s before it", {lineNo, e.what(), StoredText(bulk.Stored())}));
+    }
+    bulk.Add(m, lineNo);
+  }
+  bulk.Finish();
+  ThrowIfCancelled(StoredText(bulk.Stored()));
+  if (bulk.NotStored() > 0)
+    RaiseError(Format("%d of %d messages were not stored: %s",
+                      {bulk.NotStored(), bulk.Total(), bulk.FirstReason()}));
+}
+
+}  // namespace
+
+int CmdWrite(TOvlogHost& host, const TArgs& a, std::istream& in, std::ostream& err) {
+  a.AllowOnly({"--folder", "--caption", "--pattern", "--db-config", "--type", "--batch"});
+  const int batch = a.GetInt("--batch", kDefaultBatch, 1);
+  if (a.Has("--folder")) {
+    auto conn = host.OpenFolder(a.Get("--folder"), a.Get("--caption"), a.Get("--pattern"));
+    TBulkInsert bulk(*conn, *conn->GetInterface<IV3DbLogConnection>(), batch, err);
+    InsertAll(bulk, in);
+    return 0;
+  }
+  if (!a.Has("--db-config"))
+    throw TUsageError("write needs --folder PATH or --db-config FILE --type TYPEID");
+  TSession s(host, a, err);
+  s.ws.Connect();
+  TBulkInsert bulk(*s.ws.Connection(), *s.ws.LogConnection(), batch, err);
+  InsertAll(bulk, in);
+  return 0;
+}
