@@ -76,12 +76,12 @@ void ReadToLineEnd(TReadFile& file, int64_t offset, std::string& text) {
 
 }  // namespace
 
-int LogChunkCount(int64_t size) {
-  return static_cast<int>(std::max<int64_t>(1, (size + kLogChunkBytes - 1) / kLogChunkBytes));
+int LogChunkCount(int64_t size, int64_t chunkBytes) {
+  return static_cast<int>(std::max<int64_t>(1, (size + chunkBytes - 1) / chunkBytes));
 }
 
-std::string_view ReadLogChunk(const std::string& fileName, int part, int parts,
-                              std::string& buffer) {
+std::string_view ReadLogChunk(const std::string& fileName, int part, int parts, std::string& buffer,
+                              int64_t chunkBytes) {
   buffer.clear();
   TReadFile file(fileName);
   const int64_t size = file.Size();
@@ -96,12 +96,14 @@ std::string_view ReadLogChunk(const std::string& fileName, int part, int parts,
     buffer = Utf16BytesToUtf8(bytes, bom == TTextBom::Utf16BE);
     return buffer;
   }
-  const int64_t begin = part == 0 ? static_cast<int64_t>(BomSize(bom)) : part * kLogChunkBytes;
-  const int64_t end = part + 1 >= parts ? size : std::min(size, (part + 1) * kLogChunkBytes);
+  // Cuts fall on the file's bytes, the byte-order mark included: it is left out of piece 0's
+  // text only.
+  const int64_t begin = part * chunkBytes;
+  const int64_t end = part + 1 >= parts ? size : std::min(size, (part + 1) * chunkBytes);
   if (begin >= end) return {};
   // A piece after the first starts behind the first line break at or after its start - 1: the
   // line running over the cut belongs to the piece before.
-  const int64_t from = part == 0 ? begin : begin - 1;
+  const int64_t from = part == 0 ? 0 : begin - 1;
   file.ReadAt(from, static_cast<size_t>(end - from), buffer);
   size_t start = 0;
   if (part > 0) {
@@ -110,6 +112,7 @@ std::string_view ReadLogChunk(const std::string& fileName, int part, int parts,
     start = brk + 1;
   }
   if (static_cast<int64_t>(buffer.size()) == end - from) ReadToLineEnd(file, from, buffer);
+  if (part == 0) start = std::min(BomSize(bom), buffer.size());
   return std::string_view(buffer).substr(start);
 }
 

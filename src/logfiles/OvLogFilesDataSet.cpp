@@ -1,5 +1,6 @@
 #include "logfiles/OvLogFilesDataSet.h"
 
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -12,6 +13,44 @@ namespace {
 bool SameName(std::string_view a, const std::string& bFolded) {
   if (IsAscii(a)) return a.size() == bFolded.size() && CompareText(a, bFolded) == 0;
   return FoldCase(a) == bFolded;
+}
+
+bool HasZeroByte(uint64_t w) {
+  return ((w - 0x0101010101010101u) & ~w & 0x8080808080808080u) != 0;
+}
+
+// Whether name (ASCII, lower case) starts at line[at], ignoring case.
+bool NameAt(std::string_view line, size_t at, std::string_view name) {
+  if (at + name.size() > line.size()) return false;
+  for (size_t k = 0; k < name.size(); ++k)
+    if (AsciiLower(line[at + k]) != name[k]) return false;
+  return true;
+}
+
+// False only when line cannot hold a field equal to name (ASCII, lower case) ignoring case:
+// a line of ASCII characters that does not contain it. Other lines may hold letters whose
+// case folding gives ASCII ones, so they are read. Eight bytes at a time: this look replaces
+// reading most lines of a query for one user.
+bool MayHold(std::string_view line, std::string_view name) {
+  const char first = name[0];
+  const bool letter = first >= 'a' && first <= 'z';
+  const uint64_t fold = letter ? 0x2020202020202020u : 0;
+  const uint64_t pattern = 0x0101010101010101u * static_cast<unsigned char>(first);
+  uint64_t high = 0;
+  bool found = false;
+  size_t i = 0;
+  for (; i + 8 <= line.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, line.data() + i, 8);
+    high |= word;
+    if (found || !HasZeroByte((word | fold) ^ pattern)) continue;
+    for (size_t k = i; k < i + 8 && !found; ++k) found = NameAt(line, k, name);
+  }
+  for (; i < line.size(); ++i) {
+    high |= static_cast<unsigned char>(line[i]);
+    found = found || NameAt(line, i, name);
+  }
+  return found || (high & 0x8080808080808080u) != 0;
 }
 
 // Lines between two looks at the stop flag: a stopped worker ends within a millisecond.
@@ -49,6 +88,8 @@ TOvLogFilesDataSet::TOvLogFilesDataSet(const TDbSelectFilters* filters,
   if (patientFilter_) expandedPatient_ = ExpandPatientID(patientFilter_->PatientID);
   if (userFilter_) userFolded_ = FoldCase(userFilter_->UserName);
   if (clientFilter_) clientFolded_ = FoldCase(clientFilter_->ClientName);
+  // Lines without the user's name are passed over unread.
+  if (userFilter_ && !userFolded_.empty() && IsAscii(userFolded_)) userHint_ = userFolded_;
 }
 
 // The workers stop before the filters and the index they read go away.
@@ -135,6 +176,7 @@ void TOvLogFilesDataSet::ParsePiece(TOvLogLineReader& reader, TDbLogMessage& wor
   std::string_view line;
   for (int n = 1; NextLogLine(text, pos, line); ++n) {
     if (n % kLinesPerStopCheck == 0 && stop.load(std::memory_order_relaxed)) return;
+    if (!userHint_.empty() && !MayHold(line, userHint_)) continue;
     if (!reader.ReadLine(line, work) || !Accepts(work)) continue;
     if (work.TimeStamp > bound) continue;
     out.Messages.emplace_back().Assign(work);

@@ -83,4 +83,5 @@ class TOvLogFilesDataSet : public TKrnInterfacedObject, public IV3DbDataSet {
   const TLogFunctionIDFilter* functionFilter_ = nullptr;
   std::string expandedPatient_;
   std::string userFolded_, clientFolded_;
+  std::string userHint_;  // the user's name in ASCII lower case, to pass over lines without it
 };
