@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "analyser/cli/OvlogCommands.h"
+#include "analyser/cli/OvlogJsonAhead.h"
 #include "analyser/cli/OvlogOutput.h"
 #include "analyser/cli/OvlogSession.h"
 #include "analyser/cli/OvlogSignals.h"
@@ -141,6 +142,14 @@ TOutputColumns OutputColumns(const std::vector<int>& tags) {
   return c;
 }
 
+// The rows written during the load must be the list's first rows.
+void CheckWrittenRows(const std::vector<TDbLogMessage*>& rows,
+                      const std::vector<std::unique_ptr<TDbLogMessage>>& messages, size_t written) {
+  bool same = written <= rows.size() && written <= messages.size();
+  for (size_t i = 0; same && i < written; ++i) same = rows[i] == messages[i].get();
+  if (!same) RaiseError("The rows written during the load differ from the rows of the list");
+}
+
 int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& err,
              const std::function<void(int)>& exitNow) {
   std::vector<std::string> allowed = kSourceOptions;
@@ -166,9 +175,19 @@ int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& 
     ThrowIfCancelled();
     return 0;
   }
+  // Rows in load order are written while the load runs.
+  std::unique_ptr<TOvlogJsonAhead> ahead;
+  if (format == TOutputFormat::Json && !a.Has("--filter") && !a.Has("--sort")) {
+    ahead = std::make_unique<TOvlogJsonAhead>(out);
+    s.window.OnProgress = [&] { ahead->Loaded(s.ws.Messages()); };
+  }
   s.LoadAndShow(a, tags);
+  s.window.OnProgress = nullptr;
+  const size_t written = ahead ? ahead->Finish() : 0;
+  const auto& rows = s.ws.List().Rows();
+  CheckWrittenRows(rows, s.ws.Messages(), written);
   TRowWriter writer(out, format, OutputColumns(tags), s.ws.PatientLinkMode());
-  for (const TDbLogMessage* m : s.ws.List().Rows()) writer.Write(*m);
+  for (size_t i = written; i < rows.size(); ++i) writer.Write(*rows[i]);
   writer.Finish();
   // Freeing a million records one by one would take longer than loading them.
   if (exitNow) exitNow(0);

@@ -173,6 +173,7 @@ void TCliWindow::SetStatusText(const std::string& text) {
 
 void TCliWindow::ProcessPendingEvents() {
   if (OvlogSignal() != 0 && OnInterrupt) OnInterrupt();
+  if (OnProgress) OnProgress();
 }
 
 bool TCliWindow::ChooseExportRoot(const std::string&, std::string& root) {

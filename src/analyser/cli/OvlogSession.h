@@ -80,6 +80,8 @@ class TCliWindow : public ILogAnalyserWindow {
 
   std::string From, To, Max = "10000", Filter, ExportRoot;
   std::function<void()> OnInterrupt;
+  // Called between records of a load, on its thread.
+  std::function<void()> OnProgress;
 
  private:
   std::ostream& err_;
