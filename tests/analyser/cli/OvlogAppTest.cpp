@@ -188,3 +188,24 @@ TEST(Ovlog, WriteStopsAtABadLineWithItsNumberAndTheCountStoredBeforeIt) {
   EXPECT_EQ(std::count(q.out.begin(), q.out.end(), '\n'), 3);
   EXPECT_EQ(Ovlog({"write", "--folder", dir.str(), "--batch", "0"}).status, 2);
 }
+
+TEST(Ovlog, JsonRowsWrittenDuringTheLoadAreTheRowsOfTheList) {
+  TempDir dir;
+  // Enough messages for rows to be handed over while the load runs; some dropped by the keep
+  // rule.
+  std::string text = "Log file created: 2020-02-01 08:00:00\r\n";
+  for (int i = 0; i < 20000; ++i)
+    text += "TS=2020-02-01 09:00:00\tPI=" + std::to_string(i) +
+            (i % 7 == 0 ? std::string("\r\n") : "\tOP=APPSTART\tTX=m" + std::to_string(i) + "\r\n");
+  dir.Write("[WS01] 2020-02.log", text);
+  dir.Write("[WS02] 2020-02.log", text);
+  const std::vector<std::string> query = {"query", "--folder", dir.str(), "--format",
+                                          "json",  "--max",    "100000"};
+  Outcome during = Ovlog(query);
+  std::vector<std::string> after = query;
+  after.insert(after.end(), {"--filter", ""});  // rows written after the load
+  Outcome plain = Ovlog(after);
+  ASSERT_EQ(during.status, 0) << during.err;
+  EXPECT_EQ(std::count(during.out.begin(), during.out.end(), '\n'), 2 * (20000 - 2858));
+  EXPECT_TRUE(during.out == plain.out);
+}
