@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "core/KrnApp.h"
 #include "core/KrnClasses.h"
@@ -514,6 +515,17 @@ void TOvOldLogFormatParametersParser::Read(std::string_view text, TDbLogMessage&
 
 // ---- line reader ----
 
+void TOvTextCache::Assign(TSharedText& field, std::string_view value) {
+  if (field.view() == value) return;
+  if (value.empty()) {
+    field.clear();
+    return;
+  }
+  TSharedText& slot = slots_[std::hash<std::string_view>()(value) % kSlots];
+  if (slot.view() != value) slot = TSharedText(value);
+  field = slot;
+}
+
 TOvLogLineReader::TOvLogLineReader(const TFunctionCodeMap& codes) : codes_(codes) {}
 
 bool TOvLogLineReader::ReadLine(std::string_view line, TDbLogMessage& message) {
@@ -564,22 +576,22 @@ void TOvLogLineReader::ReadTagged(std::string_view first, TLogLineItems& others,
         ParseLogDateTime(value, m.TimeStamp);
         break;
       case tVS:
-        m.Version = value;
+        texts_.Assign(m.Version, value);
         break;
       case tCN:
-        m.ComputerName = value;
+        texts_.Assign(m.ComputerName, value);
         break;
       case tUN:
-        m.UserName = value;
+        texts_.Assign(m.UserName, value);
         break;
       case tLN:
-        m.LinkUser = value;
+        texts_.Assign(m.LinkUser, value);
         break;
       case tTX:
-        m.Text = value;
+        texts_.Assign(m.Text, value);
         break;
       case tET:
-        m.ErrorText = value;
+        texts_.Assign(m.ErrorText, value);
         break;
       case tPI: {
         uint32_t v;
@@ -610,12 +622,12 @@ void TOvLogLineReader::ReadTagged(std::string_view first, TLogLineItems& others,
         std::string_view pat = c2 == std::string_view::npos ? rest : rest.substr(0, c2);
         if (!pat.empty()) {
           ExpandIDTo(expanded_, pat, kPatientIDWidth);
-          m.PatID = expanded_;
+          texts_.Assign(m.PatID, expanded_);
           seenPat = true;
         }
         if (c2 != std::string_view::npos && c2 + 1 < rest.size()) {
           ExpandIDTo(expanded_, rest.substr(c2 + 1), kImageIDWidth);
-          m.ImgID = expanded_;
+          texts_.Assign(m.ImgID, expanded_);
           seenImg = true;
         }
         break;
@@ -634,7 +646,7 @@ void TOvLogLineReader::ReadTagged(std::string_view first, TLogLineItems& others,
   if (!(seen & Bit(tET))) m.ErrorText.clear();
   if (!seenPat) m.PatID.clear();
   if (!seenImg) m.ImgID.clear();
-  m.Parameters = params_;
+  texts_.Assign(m.Parameters, params_);
 }
 
 void TOvLogLineReader::ReadLegacy(const std::string_view (&items)[3], TDbLogMessage& m) {
