@@ -92,8 +92,10 @@ TOvLogFilesDataSet::TOvLogFilesDataSet(const TDbSelectFilters* filters,
   if (userFilter_ && !userFolded_.empty() && IsAscii(userFolded_)) userHint_ = userFolded_;
 }
 
-// The workers stop before the filters and the index they read go away.
-TOvLogFilesDataSet::~TOvLogFilesDataSet() = default;
+// The workers stop first: they read the fields declared after the pipeline too.
+TOvLogFilesDataSet::~TOvLogFilesDataSet() {
+  pipeline_.reset();
+}
 
 void TOvLogFilesDataSet::AfterConstruction() {
   TKrnInterfacedObject::AfterConstruction();
