@@ -15,10 +15,6 @@ bool SameName(std::string_view a, const std::string& bFolded) {
   return FoldCase(a) == bFolded;
 }
 
-bool HasZeroByte(uint64_t w) {
-  return ((w - 0x0101010101010101u) & ~w & 0x8080808080808080u) != 0;
-}
-
 // Whether name (ASCII, lower case) starts at line[at], ignoring case.
 bool NameAt(std::string_view line, size_t at, std::string_view name) {
   if (at + name.size() > line.size()) return false;
@@ -27,30 +23,19 @@ bool NameAt(std::string_view line, size_t at, std::string_view name) {
   return true;
 }
 
-// False only when line cannot hold a field equal to name (ASCII, lower case) ignoring case:
-// a line of ASCII characters that does not contain it. Other lines may hold letters whose
-// case folding gives ASCII ones, so they are read. Eight bytes at a time: this look replaces
-// reading most lines of a query for one user.
+// False only when line cannot give a user name equal to name (ASCII, lower case) ignoring
+// case: an ASCII line in which no "=" is followed by it (a tagged item's value starts right
+// after its first "="; legacy lines carry no user). Other lines may hold letters whose case
+// folding gives ASCII ones, so they are read. This look replaces reading most lines of a
+// query for one user.
 bool MayHold(std::string_view line, std::string_view name) {
-  const char first = name[0];
-  const bool letter = first >= 'a' && first <= 'z';
-  const uint64_t fold = letter ? 0x2020202020202020u : 0;
-  const uint64_t pattern = 0x0101010101010101u * static_cast<unsigned char>(first);
-  uint64_t high = 0;
-  bool found = false;
-  size_t i = 0;
-  for (; i + 8 <= line.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, line.data() + i, 8);
-    high |= word;
-    if (found || !HasZeroByte((word | fold) ^ pattern)) continue;
-    for (size_t k = i; k < i + 8 && !found; ++k) found = NameAt(line, k, name);
+  unsigned char high = 0;
+  for (size_t at = 0; at < line.size(); ++at) {
+    const auto c = static_cast<unsigned char>(line[at]);
+    high |= c;
+    if (c == '=' && NameAt(line, at + 1, name)) return true;
   }
-  for (; i < line.size(); ++i) {
-    high |= static_cast<unsigned char>(line[i]);
-    found = found || NameAt(line, i, name);
-  }
-  return found || (high & 0x8080808080808080u) != 0;
+  return (high & 0x80) != 0;
 }
 
 // Lines between two looks at the stop flag: a stopped worker ends within a millisecond.
