@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
 #include "core/KrnApp.h"
 #include "core/KrnClasses.h"
@@ -515,13 +514,23 @@ void TOvOldLogFormatParametersParser::Read(std::string_view text, TDbLogMessage&
 
 // ---- line reader ----
 
+size_t TOvTextCache::SlotOf(std::string_view value) {
+  // The length and the first and last eight bytes: cheap, and different enough for texts that
+  // differ (a collision only costs a new buffer).
+  uint64_t head = 0, tail = 0;
+  std::memcpy(&head, value.data(), std::min<size_t>(8, value.size()));
+  if (value.size() > 8) std::memcpy(&tail, value.data() + value.size() - 8, 8);
+  uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15u) ^ value.size()) * 0xFF51AFD7ED558CCDu;
+  return static_cast<size_t>(h >> 56) % kSlots;
+}
+
 void TOvTextCache::Assign(TSharedText& field, std::string_view value) {
   if (field.view() == value) return;
   if (value.empty()) {
     field.clear();
     return;
   }
-  TSharedText& slot = slots_[std::hash<std::string_view>()(value) % kSlots];
+  TSharedText& slot = slots_[SlotOf(value)];
   if (slot.view() != value) slot = TSharedText(value);
   field = slot;
 }

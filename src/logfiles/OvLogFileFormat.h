@@ -105,6 +105,8 @@ class TOvTextCache {
   void Assign(TSharedText& field, std::string_view value);
 
  private:
+  static size_t SlotOf(std::string_view value);
+
   static constexpr size_t kSlots = 256;
   TSharedText slots_[kSlots];
 };
