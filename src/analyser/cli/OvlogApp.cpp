@@ -134,13 +134,6 @@ std::vector<int> ColumnsOption(const TArgs& a) {
   return tags;
 }
 
-TOutputColumns OutputColumns(const std::vector<int>& tags) {
-  TOutputColumns c;
-  c.Tags = tags;
-  for (int t : tags) c.Captions.push_back(LogColumnCaption(t));
-  return c;
-}
-
 int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& err,
              const std::function<void(int)>& exitNow) {
   std::vector<std::string> allowed = kSourceOptions;
@@ -155,7 +148,7 @@ int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& 
     s.ws.Connect();
     TDbSelectFilters filters;
     TIntf<IV3DbDataSet> rs = s.ws.Select(filters);
-    TRowWriter writer(out, format, OutputColumns(tags), s.ws.PatientLinkMode());
+    TRowWriter writer(out, format, TLogRowsColumns::Of(tags), s.ws.PatientLinkMode());
     TDbLogMessage m;
     while (rs && !rs->Eof() && !OvlogSignal()) {
       rs->ReadInto(&m);
@@ -167,7 +160,7 @@ int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& 
     return 0;
   }
   s.LoadAndShow(a, tags);
-  TRowWriter writer(out, format, OutputColumns(tags), s.ws.PatientLinkMode());
+  TRowWriter writer(out, format, TLogRowsColumns::Of(tags), s.ws.PatientLinkMode());
   for (const TDbLogMessage* m : s.ws.List().Rows()) writer.Write(*m);
   writer.Finish();
   // Freeing a million records one by one would take longer than loading them.

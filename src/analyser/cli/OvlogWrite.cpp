@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "analyser/cli/BulkInsert.h"
-#include "analyser/cli/JsonLines.h"
+#include "analyser/JsonLines.h"
 #include "analyser/cli/OvlogCommands.h"
 #include "analyser/cli/OvlogSession.h"
 #include "analyser/cli/OvlogSignals.h"
