@@ -11,16 +11,6 @@
 #include "core/KrnText.h"
 #include "logfiles/OvLogFileAppend.h"
 
-namespace {
-
-// Equal ignoring letter case, for names that may hold any letters.
-bool SameName(std::string_view a, const std::string& bFolded) {
-  if (IsAscii(a)) return a.size() == bFolded.size() && CompareText(a, bFolded) == 0;
-  return FoldCase(a) == bFolded;
-}
-
-}  // namespace
-
 bool NextLogLine(const std::string& buf, size_t& pos, std::string_view& line) {
   const size_t n = buf.size();
   if (pos >= n) return false;
@@ -43,31 +33,7 @@ bool NextLogLine(const std::string& buf, size_t& pos, std::string_view& line) {
 TOvLogFilesDataSet::TOvLogFilesDataSet(const TDbSelectFilters* filters,
                                        const TFunctionCodeMap& codes, TOvLogFilesIndex& index,
                                        int32_t maxCount)
-    : index_(index), maxCount_(maxCount), reader_(codes) {
-  if (filters) {
-    // Taken by class; when a class occurs twice the later filter wins.
-    for (int i = 0; i < filters->Count(); ++i) {
-      const TDbSelectFilter* f = filters->Items(i);
-      const std::type_info& t = typeid(*f);
-      if (t == typeid(TCreatedDateTimeFilter))
-        timeFilter_ = static_cast<const TCreatedDateTimeFilter*>(f);
-      else if (t == typeid(TPatientSelectFilter))
-        patientFilter_ = static_cast<const TPatientSelectFilter*>(f);
-      else if (t == typeid(TComputerNameFilter))
-        computerFilter_ = static_cast<const TComputerNameFilter*>(f);
-      else if (t == typeid(TClientNameFilter))
-        clientFilter_ = static_cast<const TClientNameFilter*>(f);
-      else if (t == typeid(TUserNameFilter))
-        userFilter_ = static_cast<const TUserNameFilter*>(f);
-      else if (t == typeid(TLogFunctionIDFilter))
-        functionFilter_ = static_cast<const TLogFunctionIDFilter*>(f);
-    }
-  }
-  // Records hold the expanded form: compare against the expanded filter identifier.
-  if (patientFilter_) expandedPatient_ = ExpandPatientID(patientFilter_->PatientID);
-  if (userFilter_) userFolded_ = FoldCase(userFilter_->UserName);
-  if (clientFilter_) clientFolded_ = FoldCase(clientFilter_->ClientName);
-}
+    : index_(index), maxCount_(maxCount), reader_(codes), selection_(filters) {}
 
 void TOvLogFilesDataSet::AfterConstruction() {
   TKrnInterfacedObject::AfterConstruction();
@@ -107,19 +73,10 @@ void TOvLogFilesDataSet::Next() {
   MoveToUsableFile();
 }
 
-bool TOvLogFilesDataSet::FileIsUsable(const TOvLogFileInfo& info) const {
-  if (timeFilter_ && !info.Overlaps(timeFilter_->FromDateTime, timeFilter_->ToDateTime))
-    return false;
-  if (computerFilter_ && !info.Station.empty() &&
-      !SameText(info.Station, computerFilter_->ComputerName))
-    return false;
-  return true;
-}
-
 void TOvLogFilesDataSet::MoveToUsableFile() {
   while (!Eof()) {
     const TOvLogFileInfo& info = *index_.Items(fileIndex_);
-    if (FileIsUsable(info)) {
+    if (selection_.FileIsUsable(info)) {
       LoadFile(info);
       if (SearchNextMatch()) return;
     }
@@ -160,23 +117,9 @@ bool TOvLogFilesDataSet::SearchNextMatch() {
   std::string_view line;
   while (NextLogLine(content_, linePos_, line)) {
     if (!reader_.ReadLine(line, message_)) continue;
-    if (!Accepts(message_)) continue;
+    if (!selection_.Accepts(message_)) continue;
     ++delivered_;
     return true;
   }
   return false;
-}
-
-bool TOvLogFilesDataSet::Accepts(const TDbLogMessage& m) const {
-  if (timeFilter_) {
-    if (timeFilter_->FromDateTime != 0 && m.TimeStamp < timeFilter_->FromDateTime) return false;
-    if (timeFilter_->ToDateTime != 0 && m.TimeStamp >= timeFilter_->ToDateTime) return false;
-  }
-  if (patientFilter_ &&
-      (m.ClinicID != patientFilter_->ClinicID || m.PatID.view() != expandedPatient_))
-    return false;
-  if (userFilter_ && !SameName(m.UserName, userFolded_)) return false;
-  if (clientFilter_ && !SameName(m.ClientName, clientFolded_)) return false;
-  if (functionFilter_ && m.FunctionID != functionFilter_->FunctionID) return false;
-  return true;
 }

@@ -8,6 +8,7 @@
 #include "core/KrnInterfacedObject.h"
 #include "logfiles/OvLogFileFormat.h"
 #include "logfiles/OvLogFilesIndex.h"
+#include "logfiles/OvLogFilesSelection.h"
 #include "logmodel/V3DbLogConnection.h"
 
 class TOvLogFilesDataSet : public TKrnInterfacedObject, public IV3DbDataSet {
@@ -25,9 +26,7 @@ class TOvLogFilesDataSet : public TKrnInterfacedObject, public IV3DbDataSet {
 
  private:
   void MoveToUsableFile();
-  bool FileIsUsable(const TOvLogFileInfo& info) const;
   bool SearchNextMatch();
-  bool Accepts(const TDbLogMessage& m) const;
   void LoadFile(const TOvLogFileInfo& info);
 
   TOvLogFilesIndex& index_;
@@ -39,15 +38,7 @@ class TOvLogFilesDataSet : public TKrnInterfacedObject, public IV3DbDataSet {
   size_t linePos_ = 0;
   TDbLogMessage message_;
   TOvLogLineReader reader_;
-
-  const TCreatedDateTimeFilter* timeFilter_ = nullptr;
-  const TPatientSelectFilter* patientFilter_ = nullptr;
-  const TComputerNameFilter* computerFilter_ = nullptr;
-  const TClientNameFilter* clientFilter_ = nullptr;
-  const TUserNameFilter* userFilter_ = nullptr;
-  const TLogFunctionIDFilter* functionFilter_ = nullptr;
-  std::string expandedPatient_;
-  std::string userFolded_, clientFolded_;
+  TOvLogFilesSelection selection_;
 };
 
 // Next line of buf from pos (lines end at CR, LF or CR LF); false at the end.
