@@ -10,6 +10,7 @@
 #include "analyser/DbCfgModel.h"
 #include "analyser/LogAnalyserSettings.h"
 #include "analyser/LogAnalyserWindow.h"
+#include "analyser/LogHistorySubject.h"
 #include "analyser/LogMessageList.h"
 #include "core/KrnDateTime.h"
 #include "logmodel/DbLogMessage.h"
@@ -66,9 +67,21 @@ class TLogAnalyserWorkspace {
   void StoreColumnWidths();
   void DiscoverDefaultDatabase();
 
+  // "History of this patient" (or image): loads every message about the subject through its
+  // selection filter alone, whatever the time range and the maximum count, and shows them in
+  // time order (sorted by the Time column, or in that order when the column is hidden). The
+  // edits keep their texts; the next Load selects by them again.
+  void LoadHistory(const TLogHistorySubject& subject);
+  // Adds messages that a follow read after the load: those the keep rule keeps join Messages,
+  // those the text filter selects join the view in its sort order; beyond the maximum count
+  // the oldest messages (by time) are dropped. Returns the rows added to the view.
+  std::vector<TDbLogMessage*> AppendMessages(std::vector<std::unique_ptr<TDbLogMessage>> added);
+
   // The selection of a load from the window's edits (and AddSelectionFilters) on the open
   // connection; filters must outlive the result set.
   TIntf<IV3DbDataSet> Select(TDbSelectFilters& filters);
+  // The filters that Select adds: the time range of the edits, then AddSelectionFilters.
+  void AddSelection(TDbSelectFilters& filters);
   // The maximum count of the window's edit: 10000 when the text is no number; a negative
   // number fails with "Max messages must not be negative: " and the text.
   int MaxCount() const;
@@ -95,6 +108,9 @@ class TLogAnalyserWorkspace {
  private:
   void ClearView();
   void ClearMessages();
+  // Takes the count oldest messages (by time; of equal times the ones loaded first) out of
+  // Messages; the caller frees them once nothing refers to them.
+  std::vector<std::unique_ptr<TDbLogMessage>> DropOldestMessages(size_t count);
 
   ILogAnalyserWindow& window_;
   ITimer& timer_;
@@ -107,4 +123,5 @@ class TLogAnalyserWorkspace {
   TIntf<IV3DbLogConnection> logConnection_;
   std::vector<std::unique_ptr<TDbLogMessage>> messages_;
   bool patientLinkMode_ = false;
+  const TLogHistorySubject* history_ = nullptr;  // while LoadHistory runs
 };

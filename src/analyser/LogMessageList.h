@@ -64,6 +64,9 @@ class TLogMessageList {
   bool Updating() const { return updateCount_ > 0; }
   void Clear();
   void AddRow(TDbLogMessage* message);
+  // Adds rows where the sort puts them (at the end without a sort column, or inside an update,
+  // which sorts when it ends): messages followed into a long list are not sorted again whole.
+  void AddRowsSorted(const std::vector<TDbLogMessage*>& messages);
   int RowCount() const { return static_cast<int>(rows_.size()); }
   TDbLogMessage* Row(int row) const;
   const std::vector<TDbLogMessage*>& Rows() const { return rows_; }
@@ -79,6 +82,9 @@ class TLogMessageList {
   // direction flips when it is the sort column already, and the rows are sorted. Other buttons,
   // and an index that names no column, do nothing.
   void HeaderClick(int column, TMouseButton button);
+  // Sets the sort column (NoColumn: the rows keep the order they are added in) and direction,
+  // and sorts the rows.
+  void SetSort(int column, TSortDirection direction);
 
  private:
   struct TColumn {

@@ -9,12 +9,6 @@
 
 namespace {
 
-// Equal ignoring letter case, for names that may hold any letters.
-bool SameName(std::string_view a, const std::string& bFolded) {
-  if (IsAscii(a)) return a.size() == bFolded.size() && CompareText(a, bFolded) == 0;
-  return FoldCase(a) == bFolded;
-}
-
 // Whether name (ASCII, lower case) starts at line[at], ignoring case.
 bool NameAt(std::string_view line, size_t at, std::string_view name) {
   if (at + name.size() > line.size()) return false;
@@ -49,32 +43,11 @@ TOvLogFilesDataSet::TOvLogFilesDataSet(const TDbSelectFilters* filters,
     : codes_(codes),
       index_(index),
       maxCount_(maxCount),
-      bound_(std::numeric_limits<TDateTime>::infinity()) {
-  if (filters) {
-    // Taken by class; when a class occurs twice the later filter wins.
-    for (int i = 0; i < filters->Count(); ++i) {
-      const TDbSelectFilter* f = filters->Items(i);
-      const std::type_info& t = typeid(*f);
-      if (t == typeid(TCreatedDateTimeFilter))
-        timeFilter_ = static_cast<const TCreatedDateTimeFilter*>(f);
-      else if (t == typeid(TPatientSelectFilter))
-        patientFilter_ = static_cast<const TPatientSelectFilter*>(f);
-      else if (t == typeid(TComputerNameFilter))
-        computerFilter_ = static_cast<const TComputerNameFilter*>(f);
-      else if (t == typeid(TClientNameFilter))
-        clientFilter_ = static_cast<const TClientNameFilter*>(f);
-      else if (t == typeid(TUserNameFilter))
-        userFilter_ = static_cast<const TUserNameFilter*>(f);
-      else if (t == typeid(TLogFunctionIDFilter))
-        functionFilter_ = static_cast<const TLogFunctionIDFilter*>(f);
-    }
-  }
-  // Records hold the expanded form: compare against the expanded filter identifier.
-  if (patientFilter_) expandedPatient_ = ExpandPatientID(patientFilter_->PatientID);
-  if (userFilter_) userFolded_ = FoldCase(userFilter_->UserName);
-  if (clientFilter_) clientFolded_ = FoldCase(clientFilter_->ClientName);
+      bound_(std::numeric_limits<TDateTime>::infinity()),
+      selection_(filters) {
   // Lines without the user's name are passed over unread.
-  if (userFilter_ && !userFolded_.empty() && IsAscii(userFolded_)) userHint_ = userFolded_;
+  const std::string& user = selection_.UserFolded();
+  if (!user.empty() && IsAscii(user)) userHint_ = user;
 }
 
 // The workers stop first: they read the fields declared after the pipeline too.
@@ -117,19 +90,10 @@ void TOvLogFilesDataSet::Next() {
     StreamNext();
 }
 
-bool TOvLogFilesDataSet::FileIsUsable(const TOvLogFileInfo& info) const {
-  if (timeFilter_ && !info.Overlaps(timeFilter_->FromDateTime, timeFilter_->ToDateTime))
-    return false;
-  if (computerFilter_ && !info.Station.empty() &&
-      !SameText(info.Station, computerFilter_->ComputerName))
-    return false;
-  return true;
-}
-
 void TOvLogFilesDataSet::PlanPieces() {
   for (int i = 0; i < index_.KnownCount(); ++i) {
     const TOvLogFileInfo& info = *index_.Items(i);
-    if (!FileIsUsable(info)) continue;
+    if (!selection_.FileIsUsable(info)) continue;
     const int file = static_cast<int>(files_.size());
     files_.push_back(info.FileName);
     const int parts = LogChunkCount(info.FileSize);
@@ -164,24 +128,10 @@ void TOvLogFilesDataSet::ParsePiece(TOvLogLineReader& reader, TDbLogMessage& wor
   for (int n = 1; NextLogLine(text, pos, line); ++n) {
     if (n % kLinesPerStopCheck == 0 && stop.load(std::memory_order_relaxed)) return;
     if (!userHint_.empty() && !MayHold(line, userHint_)) continue;
-    if (!reader.ReadLine(line, work) || !Accepts(work)) continue;
+    if (!reader.ReadLine(line, work) || !selection_.Accepts(work)) continue;
     if (work.TimeStamp > bound) continue;
     out.Messages.emplace_back().Assign(work);
   }
-}
-
-bool TOvLogFilesDataSet::Accepts(const TDbLogMessage& m) const {
-  if (timeFilter_) {
-    if (timeFilter_->FromDateTime != 0 && m.TimeStamp < timeFilter_->FromDateTime) return false;
-    if (timeFilter_->ToDateTime != 0 && m.TimeStamp >= timeFilter_->ToDateTime) return false;
-  }
-  if (patientFilter_ &&
-      (m.ClinicID != patientFilter_->ClinicID || m.PatID.view() != expandedPatient_))
-    return false;
-  if (userFilter_ && !SameName(m.UserName, userFolded_)) return false;
-  if (clientFilter_ && !SameName(m.ClientName, clientFolded_)) return false;
-  if (functionFilter_ && m.FunctionID != functionFilter_->FunctionID) return false;
-  return true;
 }
 
 void TOvLogFilesDataSet::End() {

@@ -17,6 +17,7 @@
 #include "logfiles/OvLogFileFormat.h"
 #include "logfiles/OvLogFilesIndex.h"
 #include "logfiles/OvLogSmallestMessages.h"
+#include "logfiles/OvLogFilesSelection.h"
 #include "logmodel/V3DbLogConnection.h"
 
 class TOvLogFilesDataSet : public TKrnInterfacedObject, public IV3DbDataSet {
@@ -41,8 +42,6 @@ class TOvLogFilesDataSet : public TKrnInterfacedObject, public IV3DbDataSet {
   };
 
   void PlanPieces();
-  bool FileIsUsable(const TOvLogFileInfo& info) const;
-  bool Accepts(const TDbLogMessage& m) const;
   TOvLogChunkPipeline::TParser MakeParser() const;
   void ParsePiece(TOvLogLineReader& reader, TDbLogMessage& work, std::string& buffer, int piece,
                   TOvParsedChunk& out, const std::atomic<bool>& stop) const;
@@ -75,13 +74,6 @@ class TOvLogFilesDataSet : public TKrnInterfacedObject, public IV3DbDataSet {
   // Workers leave out messages later than this: they cannot be chosen any more.
   std::atomic<TDateTime> bound_;
 
-  const TCreatedDateTimeFilter* timeFilter_ = nullptr;
-  const TPatientSelectFilter* patientFilter_ = nullptr;
-  const TComputerNameFilter* computerFilter_ = nullptr;
-  const TClientNameFilter* clientFilter_ = nullptr;
-  const TUserNameFilter* userFilter_ = nullptr;
-  const TLogFunctionIDFilter* functionFilter_ = nullptr;
-  std::string expandedPatient_;
-  std::string userFolded_, clientFolded_;
+  TOvLogFilesSelection selection_;
   std::string userHint_;  // the user's name in ASCII lower case, to pass over lines without it
 };

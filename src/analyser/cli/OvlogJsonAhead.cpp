@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "analyser/cli/JsonLines.h"
+#include "analyser/JsonLines.h"
 
 namespace {
 

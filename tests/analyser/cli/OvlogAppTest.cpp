@@ -93,6 +93,34 @@ TEST(Ovlog, FailuresEndWithTheMessageAndUsageErrorsWithStatus2) {
   EXPECT_EQ(Ovlog({"--help"}).status, 0);
 }
 
+TEST(Ovlog, StatsFollowAndImageMistakesAreNamedBeforeAnythingIsLoaded) {
+  TempDir dir;
+  const std::string missing = dir / "nope";  // loading would fail otherwise
+  struct Case {
+    std::vector<std::string> args;
+    std::string first;
+  } cases[] = {
+      {{"stats", "--folder", missing},
+       "ovlog: stats needs --by KEY[,KEY]: function, user, "
+       "computer, client, day, hour, result"},
+      {{"stats", "--folder", missing, "--by", "user,weekday"},
+       "ovlog: unknown key: weekday (keys: function, user, computer, client, day, hour, result)"},
+      {{"stats", "--folder", missing, "--by", "day,day"}, "ovlog: key given twice: day"},
+      {{"stats", "--folder", missing, "--by", "day", "--sort", "lcUserName"},
+       "ovlog: stats sorts by count only: --sort count[:asc|:desc]"},
+      {{"stats", "--folder", missing, "--by", "day", "--columns", "lcText"},
+       "ovlog: unknown option: --columns"},
+      {{"query", "--folder", missing, "--follow", "--raw"},
+       "ovlog: --follow prints the rows as the window shows them: not with --raw"},
+      {{"query", "--folder", missing, "--image", "4711:"}, "ovlog: --image needs [PATIENT:]IMAGE"},
+  };
+  for (const auto& c : cases) {
+    Outcome o = Ovlog(c.args);
+    EXPECT_EQ(o.status, 2) << c.first;
+    EXPECT_EQ(o.err.substr(0, o.err.find('\n')), c.first);
+  }
+}
+
 TEST(Ovlog, VerboseShowsDiagnosticLines) {
   TempDir dir;
   Outcome r = Ovlog({"index", "--folder", dir.str(), "--verbose"});
