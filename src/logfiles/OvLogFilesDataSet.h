@@ -16,8 +16,8 @@
 #include "logfiles/OvLogFileChunks.h"
 #include "logfiles/OvLogFileFormat.h"
 #include "logfiles/OvLogFilesIndex.h"
-#include "logfiles/OvLogSmallestMessages.h"
 #include "logfiles/OvLogFilesSelection.h"
+#include "logfiles/OvLogSmallestMessages.h"
 #include "logmodel/V3DbLogConnection.h"
 
 class TOvLogFilesDataSet : public TKrnInterfacedObject, public IV3DbDataSet {
