@@ -1,4 +1,5 @@
-// The message list with a million rows: sorting by a column and the text-filter rebuild.
+// The message list with a million rows: sorting by a column, the text-filter rebuild, rows
+// that follow adds to a sorted list, counts per key (ovlog stats) and the CSV writer.
 //
 //   bench_list [--benchmark_filter=Sort]
 //
@@ -13,12 +14,15 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "analyser/LogMessageCells.h"
 #include "analyser/LogMessageList.h"
 #include "analyser/LogMessageSort.h"
+#include "analyser/LogMessageStats.h"
+#include "analyser/LogRowsWriter.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnFormat.h"
 #include "core/KrnText.h"
@@ -156,6 +160,59 @@ void BM_RebuildAllSortedByTime(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRows));
 }
 
+// ovlog stats over every row: one pass hashing the keys' values, then the groups formatted.
+void CountBy(benchmark::State& state, const std::vector<TStatsKey>& keys) {
+  const TCorpus& c = Corpus();
+  size_t groups = 0;
+  for (auto _ : state) groups = CountLogMessages(c.loadOrder, keys).size();
+  state.counters["groups"] = static_cast<double>(groups);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRows));
+}
+void BM_StatsByUser(benchmark::State& state) {
+  CountBy(state, {TStatsKey::User});
+}
+void BM_StatsByDayAndHour(benchmark::State& state) {
+  CountBy(state, {TStatsKey::Day, TStatsKey::Hour});
+}
+void BM_StatsByFunctionUserComputer(benchmark::State& state) {
+  CountBy(state, {TStatsKey::Function, TStatsKey::User, TStatsKey::Computer});
+}
+
+// A follow poll: 100 new rows into a million sorted by user, where the sort puts them.
+void BM_FollowAddsHundredSortedRows(benchmark::State& state) {
+  const TCorpus& c = Corpus();
+  const std::vector<TDbLogMessage*> loaded(c.loadOrder.begin(), c.loadOrder.end() - 100);
+  const std::vector<TDbLogMessage*> added(c.loadOrder.end() - 100, c.loadOrder.end());
+  TLogMessageList list;
+  list.HeaderClick(list.AddColumn(lcUserName, "User", 70), TMouseButton::mbLeft);
+  for (auto _ : state) {
+    state.PauseTiming();
+    list.BeginUpdate();
+    list.Clear();
+    for (TDbLogMessage* m : loaded) list.AddRow(m);
+    list.EndUpdate();
+    state.ResumeTiming();
+    list.AddRowsSorted(added);
+  }
+}
+
+// The CSV of every row in the default columns, as ovlog writes it and the window exports it.
+void BM_CsvOfEveryRow(benchmark::State& state) {
+  const TCorpus& c = Corpus();
+  const TLogRowsColumns columns = TLogRowsColumns::Of(
+      {lcFunctionID, lcClinicID, lcPatID, lcImgID, lcText, lcComputerName, lcTimeStamp});
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::ostringstream out;
+    TLogRowsWriter writer(out, TLogRowsForm::Csv, columns, false);
+    for (const TDbLogMessage* m : c.loadOrder) writer.Write(*m);
+    writer.Finish();
+    bytes = out.str().size();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRows));
+}
+
 }  // namespace
 
 BENCHMARK(BM_SortByTime)->Unit(benchmark::kMillisecond);
@@ -165,5 +222,10 @@ BENCHMARK(BM_SortByImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByParameters)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextFilterRebuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildAllSortedByTime)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatsByUser)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatsByDayAndHour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatsByFunctionUserComputer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FollowAddsHundredSortedRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvOfEveryRow)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

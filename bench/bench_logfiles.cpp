@@ -89,8 +89,9 @@ void BM_ParseLegacyLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseLegacyLines)->Unit(benchmark::kMillisecond);
 
-// Every message of a folder through the result set, as `ovlog query --raw` walks it.
-void BM_QueryFolder(benchmark::State& state) {
+// A folder through the result set, as `ovlog query --raw` walks it: every message, or the
+// count with the earliest times (the window's default of 10000).
+void QueryFolder(benchmark::State& state, int32_t maxCount) {
   const char* folder = std::getenv("OVBENCH_FOLDER");
   if (!folder) {
     state.SkipWithError("set OVBENCH_FOLDER to a folder made by gen_logs.py");
@@ -104,7 +105,7 @@ void BM_QueryFolder(benchmark::State& state) {
   int64_t messages = 0;
   for (auto _ : state) {
     TIntf<IV3DbDataSet> rs =
-        KrnNewIntf<IV3DbDataSet, TOvLogFilesDataSet>(nullptr, codes, index, 100000000);
+        KrnNewIntf<IV3DbDataSet, TOvLogFilesDataSet>(nullptr, codes, index, maxCount);
     TDbLogMessage m;
     while (!rs->Eof()) {
       rs->ReadInto(&m);
@@ -117,7 +118,17 @@ void BM_QueryFolder(benchmark::State& state) {
   state.SetItemsProcessed(messages);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
 }
-BENCHMARK(BM_QueryFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_QueryFolder(benchmark::State& state) {
+  QueryFolder(state, 100000000);
+}
+BENCHMARK(BM_QueryFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Items per second here count the messages delivered; bytes per second the folder read.
+void BM_QueryFolderCapped(benchmark::State& state) {
+  QueryFolder(state, 10000);
+}
+BENCHMARK(BM_QueryFolderCapped)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // A change in a folder of 1,000 unchanged log files: the rescan lists the folder and opens none.
 void BM_RescanUnchangedFolder(benchmark::State& state) {

@@ -23,26 +23,18 @@ count=${2:-20000}
 single=$((count / 20))
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ovbench-XXXXXX")
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-server=""
+# shellcheck source=bench/firebird-server.sh
+. bench/firebird-server.sh
 cleanup() {
-  if [ -n "$server" ]; then
-    kill -TERM "$server" 2>/dev/null || true
-    for _ in $(seq 30); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$server" 2>/dev/null || true
-  fi
+  fb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# The server and two empty databases.
-bash tests/support/firebird-server.sh run "$work/fb" "$port" unused >"$work/server.out" 2>&1 &
-server=$!
-for _ in $(seq 200); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
-for db in pipeline batch single; do
-  bash tests/support/firebird-server.sh createdb "$work/fb" "$port" "$work/fb/data/$db.fdb" \
-    tests/firebird/schema.sql >/dev/null
-done
+# The server and three empty databases.
+fb_start "$work"
+port=$fb_port
+for db in pipeline batch single; do fb_createdb "$work" "$db"; done
 
 # The messages: a log folder as the clinics have them, read into JSON Lines. Versioned patient
 # identifiers (v and a number) have no place in the schema's numeric column; those messages

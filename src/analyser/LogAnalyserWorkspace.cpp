@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <unordered_set>
 
 #include "analyser/LogMessageCells.h"
 #include "analyser/MessageWalk.h"
@@ -193,10 +194,18 @@ void TLogAnalyserWorkspace::DisposeMessages() {
 }
 
 TIntf<IV3DbDataSet> TLogAnalyserWorkspace::Select(TDbSelectFilters& filters) {
+  if (history_) {
+    history_->AddFilters(filters);
+    return logConnection_->SelectMessages(&filters, std::numeric_limits<int32_t>::max());
+  }
+  AddSelection(filters);
+  return logConnection_->SelectMessages(&filters, MaxCount());
+}
+
+void TLogAnalyserWorkspace::AddSelection(TDbSelectFilters& filters) {
   filters.AddNew<TCreatedDateTimeFilter>(ParseDateTimeText(window_.FromText()),
                                          ParseDateTimeText(window_.ToText()));
   if (AddSelectionFilters) AddSelectionFilters(filters);
-  return logConnection_->SelectMessages(&filters, MaxCount());
 }
 
 int TLogAnalyserWorkspace::MaxCount() const {
@@ -420,9 +429,15 @@ void TLogAnalyserWorkspace::AddTimeFilter(TDbSelectFilters& filters,
 
 bool TLogAnalyserWorkspace::ReadMessages(std::vector<std::string>& notes) {
   auto filters = std::make_shared<TDbSelectFilters>();
-  AddTimeFilter(*filters, notes);
-  if (AddSelectionFilters) AddSelectionFilters(*filters);
-  loadMax_ = MaxCount();
+  if (history_) {
+    // A history is every message about its subject, whatever the edits say.
+    history_->AddFilters(*filters);
+    loadMax_ = std::numeric_limits<int>::max();
+  } else {
+    AddTimeFilter(*filters, notes);
+    if (AddSelectionFilters) AddSelectionFilters(*filters);
+    loadMax_ = MaxCount();
+  }
   // One more than the limit tells whether the limit cut anything off.
   const int ask = loadMax_ < std::numeric_limits<int>::max() ? loadMax_ + 1 : loadMax_;
   const int max = loadMax_;
@@ -621,4 +636,74 @@ void TLogAnalyserWorkspace::DiscoverDefaultDatabase() {
   if (!ec)
     fs::permissions(files_.DbCfgFileName, fs::perms::owner_read | fs::perms::owner_write,
                     fs::perm_options::add, ec);
+}
+
+void TLogAnalyserWorkspace::LoadHistory(const TLogHistorySubject& subject) {
+  if (subject.Empty())
+    RaiseError(subject.Kind == TLogHistorySubject::TKind::Patient ? "The message names no patient"
+                                                                  : "The message names no image");
+  history_ = &subject;
+  struct EndHistory {
+    const TLogHistorySubject*& h;
+    ~EndHistory() { h = nullptr; }
+  } end{history_};
+  Load();
+  if (cancelRequested_) return;
+  std::stable_sort(messages_.begin(), messages_.end(),
+                   [](const auto& a, const auto& b) { return a->TimeStamp < b->TimeStamp; });
+  int timeColumn = TLogMessageList::NoColumn;
+  for (int i = 0; i < list_.ColumnCount(); ++i)
+    if (list_.ColumnTag(i) == lcTimeStamp) timeColumn = i;
+  list_.SetSort(timeColumn, TSortDirection::sdAscending);
+  ApplyTextFilter();
+}
+
+std::vector<TDbLogMessage*> TLogAnalyserWorkspace::AppendMessages(
+    std::vector<std::unique_ptr<TDbLogMessage>> added) {
+  std::vector<TDbLogMessage*> shown;
+  const std::string folded = FoldCase(window_.FilterText());
+  for (auto& m : added) {
+    if (!SaysSomething(*m)) continue;
+    if (MatchesTextFilter(*m, folded, patientLinkMode_)) shown.push_back(m.get());
+    messages_.push_back(std::move(m));
+  }
+  const size_t limit = static_cast<size_t>(MaxCount());
+  if (messages_.size() > limit) {
+    ClearView();
+    std::vector<std::unique_ptr<TDbLogMessage>> dropped =
+        DropOldestMessages(messages_.size() - limit);
+    std::unordered_set<const TDbLogMessage*> gone;
+    for (const auto& m : dropped) gone.insert(m.get());
+    std::erase_if(shown, [&](const TDbLogMessage* m) { return gone.count(m) > 0; });
+    ApplyTextFilter();
+  } else {
+    list_.AddRowsSorted(shown);
+  }
+  window_.SetExportEnabled(!messages_.empty());
+  return shown;
+}
+
+std::vector<std::unique_ptr<TDbLogMessage>> TLogAnalyserWorkspace::DropOldestMessages(
+    size_t count) {
+  std::vector<std::unique_ptr<TDbLogMessage>> dropped;
+  if (count == 0) return dropped;
+  // The count-th oldest time: every message before it goes, and of those at it the ones
+  // loaded first.
+  std::vector<TDateTime> times;
+  times.reserve(messages_.size());
+  for (const auto& m : messages_) times.push_back(m->TimeStamp);
+  count = std::min(count, times.size());
+  std::nth_element(times.begin(), times.begin() + static_cast<ptrdiff_t>(count - 1), times.end());
+  const TDateTime last = times[count - 1];
+  size_t atLast = count;
+  for (const auto& m : messages_) atLast -= m->TimeStamp < last ? 1 : 0;
+  std::vector<std::unique_ptr<TDbLogMessage>> kept;
+  kept.reserve(messages_.size() - count);
+  for (auto& m : messages_) {
+    const bool drop = m->TimeStamp < last || (m->TimeStamp == last && atLast > 0);
+    if (drop && m->TimeStamp == last) --atLast;
+    (drop ? dropped : kept).push_back(std::move(m));
+  }
+  messages_ = std::move(kept);
+  return dropped;
 }

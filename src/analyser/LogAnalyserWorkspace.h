@@ -18,6 +18,7 @@
 #include "analyser/DbWorker.h"
 #include "analyser/LogAnalyserSettings.h"
 #include "analyser/LogAnalyserWindow.h"
+#include "analyser/LogHistorySubject.h"
 #include "analyser/LogMessageList.h"
 #include "core/KrnDateTime.h"
 #include "logmodel/DbLogMessage.h"
@@ -101,9 +102,21 @@ class TLogAnalyserWorkspace {
   void StoreColumnLayout();
   void DiscoverDefaultDatabase();
 
+  // "History of this patient" (or image): loads every message about the subject through its
+  // selection filter alone, whatever the time range and the maximum count, and shows them in
+  // time order (sorted by the Time column, or in that order when the column is hidden). The
+  // edits keep their texts; the next Load selects by them again.
+  void LoadHistory(const TLogHistorySubject& subject);
+  // Adds messages that a follow read after the load: those the keep rule keeps join Messages,
+  // those the text filter selects join the view in its sort order; beyond the maximum count
+  // the oldest messages (by time) are dropped. Returns the rows added to the view.
+  std::vector<TDbLogMessage*> AppendMessages(std::vector<std::unique_ptr<TDbLogMessage>> added);
+
   // The selection of a load from the window's edits (and AddSelectionFilters) on the open
   // connection; filters must outlive the result set.
   TIntf<IV3DbDataSet> Select(TDbSelectFilters& filters);
+  // The filters that Select adds: the time range of the edits, then AddSelectionFilters.
+  void AddSelection(TDbSelectFilters& filters);
   // The maximum count of the window's edit: 10000 when the text is no number; a negative
   // number fails with "Max messages must not be negative: " and the text.
   int MaxCount() const;
@@ -169,6 +182,9 @@ class TLogAnalyserWorkspace {
   void TakeRecords(TMessageBatch& records, int count);
   void EndLoad(std::vector<std::string> notes);
   std::string WriteExport(const std::string& folder);
+  // Takes the count oldest messages (by time; of equal times the ones loaded first) out of
+  // Messages; the caller frees them once nothing refers to them.
+  std::vector<std::unique_ptr<TDbLogMessage>> DropOldestMessages(size_t count);
 
   ILogAnalyserWindow& window_;
   ITimer& timer_;
@@ -193,4 +209,5 @@ class TLogAnalyserWorkspace {
   int loadMax_ = 0;
   std::optional<TWalkEnd> loadEnd_;
   bool limitReached_ = false;
+  const TLogHistorySubject* history_ = nullptr;  // while LoadHistory runs
 };

@@ -48,9 +48,8 @@ TLogTextField LogColumnTextField(int tag) {
   }
 }
 
-namespace {
-
-int CompareColumn(const TDbLogMessage& a, const TDbLogMessage& b, int tag, bool patientLinkMode) {
+int CompareLogColumn(const TDbLogMessage& a, const TDbLogMessage& b, int tag,
+                     bool patientLinkMode) {
   switch (tag) {
     case lcFunctionID:
       return CompareValues(a.FunctionID, b.FunctionID);
@@ -75,8 +74,6 @@ int CompareColumn(const TDbLogMessage& a, const TDbLogMessage& b, int tag, bool 
       return 0;
   }
 }
-
-}  // namespace
 
 std::string LogCellText(const TDbLogMessage& m, int tag, bool patientLinkMode,
                         const TFormatSettings& fs) {
@@ -113,7 +110,7 @@ std::string LogCellText(const TDbLogMessage& m, int tag, bool patientLinkMode,
 int CompareLogMessages(const TDbLogMessage& a, const TDbLogMessage& b, int tag,
                        bool patientLinkMode) {
   if (tag == kNoLogColumn) return 0;
-  int r = CompareColumn(a, b, tag, patientLinkMode);
+  int r = CompareLogColumn(a, b, tag, patientLinkMode);
   if (r == 0 && tag != lcTimeStamp) r = CompareTimeStamps(a.TimeStamp, b.TimeStamp);
   return r;
 }

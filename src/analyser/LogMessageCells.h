@@ -16,6 +16,8 @@ inline constexpr int kNoLogColumn = -1;
 std::string LogCellText(const TDbLogMessage& m, int tag, bool patientLinkMode,
                         const TFormatSettings& fs = RegionalSettings());
 
+// The column alone, without the tie-break of CompareLogMessages.
+int CompareLogColumn(const TDbLogMessage& a, const TDbLogMessage& b, int tag, bool patientLinkMode);
 // Ascending comparison of a and b for the column with tag `tag`: <0 when a comes first, 0, >0.
 // Ties of every column but lcTimeStamp are broken by the time stamps; time stamps less than one
 // millisecond apart are equal.

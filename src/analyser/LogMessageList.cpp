@@ -91,6 +91,26 @@ void TLogMessageList::AddRow(TDbLogMessage* message) {
   RowsChanged();
 }
 
+void TLogMessageList::AddRowsSorted(const std::vector<TDbLogMessage*>& messages) {
+  if (messages.empty()) return;
+  for (TDbLogMessage* m : messages)
+    if (m == nullptr) RaiseError(SInvalidPointer);
+  if (sortColumn_ == NoColumn || Updating()) {
+    rows_.insert(rows_.end(), messages.begin(), messages.end());
+  } else {
+    const int tag = columns_[static_cast<size_t>(sortColumn_)].Tag;
+    const bool descending = sortDirection_ == TSortDirection::sdDescending;
+    // After the rows it ties with, as the stable sort would place a row added last.
+    auto before = [&](const TDbLogMessage* a, const TDbLogMessage* b) {
+      const int c = CompareLogMessagesSorted(*a, *b, tag, patientLinkMode_);
+      return descending ? c > 0 : c < 0;
+    };
+    for (TDbLogMessage* m : messages)
+      rows_.insert(std::upper_bound(rows_.begin(), rows_.end(), m, before), m);
+  }
+  RowsChanged();
+}
+
 TDbLogMessage* TLogMessageList::Row(int row) const {
   if (row < 0 || row >= RowCount()) RaiseListIndexError(row);
   return rows_[static_cast<size_t>(row)];

@@ -63,6 +63,9 @@ class TLogMessageList {
   bool Updating() const { return updateCount_ > 0; }
   void Clear();
   void AddRow(TDbLogMessage* message);
+  // Adds rows where the sort puts them (at the end without a sort column, or inside an update,
+  // which sorts when it ends): messages followed into a long list are not sorted again whole.
+  void AddRowsSorted(const std::vector<TDbLogMessage*>& messages);
   int RowCount() const { return static_cast<int>(rows_.size()); }
   TDbLogMessage* Row(int row) const;
   const std::vector<TDbLogMessage*>& Rows() const { return rows_; }

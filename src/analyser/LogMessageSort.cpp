@@ -299,3 +299,12 @@ void SortLogMessages(std::vector<TDbLogMessage*>& rows, int tag, bool patientLin
   }
   rows.swap(sorted);
 }
+
+int CompareLogMessagesSorted(const TDbLogMessage& a, const TDbLogMessage& b, int tag,
+                             bool patientLinkMode) {
+  if (tag == kNoLogColumn) return 0;
+  if (tag != lcTimeStamp)
+    if (int c = CompareLogColumn(a, b, tag, patientLinkMode)) return c;
+  const int64_t ta = TimeKey(a.TimeStamp), tb = TimeKey(b.TimeStamp);
+  return ta < tb ? -1 : ta > tb ? 1 : 0;
+}

@@ -12,3 +12,8 @@
 // the rows as they are.
 void SortLogMessages(std::vector<TDbLogMessage*>& rows, int tag, bool patientLinkMode,
                      bool descending);
+
+// Two rows in the order SortLogMessages gives them (ascending; equal rows compare 0): the column
+// as CompareLogColumn has it, then the time stamps in whole milliseconds.
+int CompareLogMessagesSorted(const TDbLogMessage& a, const TDbLogMessage& b, int tag,
+                             bool patientLinkMode);

@@ -26,10 +26,6 @@ class TProgressPace {
   std::chrono::steady_clock::time_point last_;
 };
 
-bool SaysSomething(const TDbLogMessage& m) {
-  return m.FunctionID != 0 || !m.Text.empty() || !m.ErrorText.empty();
-}
-
 // The record that the one read beyond the limit competes with: the latest so far.
 struct TLatest {
   TDateTime TimeStamp = -std::numeric_limits<TDateTime>::infinity();
@@ -37,6 +33,10 @@ struct TLatest {
 };
 
 }  // namespace
+
+bool SaysSomething(const TDbLogMessage& m) {
+  return m.FunctionID != 0 || !m.Text.empty() || !m.ErrorText.empty();
+}
 
 void WalkMessages(IV3DbDataSet* rs, int maxCount, std::chrono::milliseconds interval,
                   TWorkerJob& job) {

@@ -9,6 +9,10 @@
 
 #include "analyser/DbWorker.h"
 
+// The load's keep rule: a record that says nothing about an action (no function, text or
+// error text) is dropped.
+bool SaysSomething(const TDbLogMessage& m);
+
 // Reads rs into new records and keeps those that say something (a function, a text or an
 // error text), delivered in batches with the count read so far. The query asked for one record
 // more than maxCount: when it comes, the limit was reached, and of the maxCount + 1 records the

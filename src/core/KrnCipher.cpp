@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/KrnApp.h"
 #include "core/KrnError.h"
+#include "core/KrnFormat.h"
 
 namespace {
 
@@ -62,4 +64,17 @@ std::string DecryptPassword(std::string_view base64, std::string_view keyText) {
   raw.resize(len);
   if (raw.empty() || raw.size() % 8 != 0) RaiseError("Invalid enciphered password");
   return Run(raw, keyText, false);
+}
+
+std::string DecryptPasswordOrWarn(std::string_view base64, std::string_view keyText,
+                                  std::string_view section, std::string_view what,
+                                  const std::string& fallback, std::string_view consequence) {
+  try {
+    return DecryptPassword(base64, keyText);
+  } catch (const EKrnError& e) {
+    WarningReport(Format("%s: the stored %s could not be deciphered (%s); %s",
+                         {std::string(section), std::string(what), std::string(e.what()),
+                          std::string(consequence)}));
+    return fallback;
+  }
 }

@@ -9,3 +9,9 @@
 std::string EncryptPassword(std::string_view password, std::string_view keyText);
 // Raises EKrnError "Invalid enciphered password" when the text is not one of ours.
 std::string DecryptPassword(std::string_view base64, std::string_view keyText);
+// The deciphered text, or fallback after a warning naming the settings section and what was
+// stored: a damaged or foreign value must not pass unnoticed, but the rest of the
+// configuration still loads. consequence says what the program does instead.
+std::string DecryptPasswordOrWarn(std::string_view base64, std::string_view keyText,
+                                  std::string_view section, std::string_view what,
+                                  const std::string& fallback, std::string_view consequence);

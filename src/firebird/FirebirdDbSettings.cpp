@@ -10,19 +10,6 @@ namespace {
 constexpr const char* kBuiltInCipherKey = "{8E3B5C71-2DA4-4F09-B6C8-71E0A95D3F24}";
 constexpr const char* kBuiltInDefaultPassword = "Kestrelum";
 
-// The deciphered text, or fallback with a warning: a damaged or foreign value must not pass
-// unnoticed, but the rest of the configuration still loads.
-std::string Decipher(const std::string& enciphered, const std::string& key, const char* what,
-                     const std::string& fallback, const char* consequence) {
-  try {
-    return DecryptPassword(enciphered, key);
-  } catch (const EKrnError& e) {
-    WarningReport(Format("%s: the stored %s could not be deciphered (%s); %s",
-                         {FirebirdDbSection, what, e.what(), consequence}));
-    return fallback;
-  }
-}
-
 }  // namespace
 
 void TFirebirdDbSettings::LoadFromStorage(ISettingsStorage& s) {
@@ -39,15 +26,16 @@ void TFirebirdDbSettings::LoadFromStorage(ISettingsStorage& s) {
   CipherKey = s.ReadString(FirebirdDbSection, "CipherKey", kBuiltInCipherKey);
   // The default password is kept enciphered like every password.
   const std::string defaultEnc = s.ReadString(FirebirdDbSection, "DefaultPasswordEnc", "");
-  DefaultPassword = defaultEnc.empty()
-                        ? std::string(kBuiltInDefaultPassword)
-                        : Decipher(defaultEnc, CipherKey, "default password",
-                                   kBuiltInDefaultPassword, "the built-in one is used");
+  DefaultPassword =
+      defaultEnc.empty()
+          ? std::string(kBuiltInDefaultPassword)
+          : DecryptPasswordOrWarn(defaultEnc, CipherKey, FirebirdDbSection, "default password",
+                                  kBuiltInDefaultPassword, "the built-in one is used");
   // The key may come from the store, so the password is deciphered last.
   Password = !clear.empty() || enciphered.empty()
                  ? clear
-                 : Decipher(enciphered, CipherKey, "password", {},
-                            "the default login is used until it is set again");
+                 : DecryptPasswordOrWarn(enciphered, CipherKey, FirebirdDbSection, "password", {},
+                                         "the default login is used until it is set again");
 }
 
 void TFirebirdDbSettings::SaveToStorage(ISettingsStorage& s) {

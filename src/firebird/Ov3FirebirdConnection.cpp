@@ -43,6 +43,8 @@ void Execute(QSqlQuery& q) {
 struct TLastFilters {
   const TCreatedDateTimeFilter* Time = nullptr;
   const TPatientSelectFilter* Patient = nullptr;
+  const TImageSelectFilter* Image = nullptr;
+  const TImageSelectFilter* ImagePatient = nullptr;  // the last image filter naming a patient
   const TComputerNameFilter* Computer = nullptr;
   const TClientNameFilter* Client = nullptr;
   const TUserNameFilter* User = nullptr;
@@ -89,6 +91,14 @@ std::string WhereText(const TDbSelectFilters* filters, TLastFilters& last) {
         last.ClinicID = true;
       }
       AddClause(where, "\"PATIENTID\"=:PatientID");
+    } else if (t == typeid(TImageSelectFilter)) {
+      // An image of any patient unless the filter names its patient as well.
+      last.Image = static_cast<const TImageSelectFilter*>(f);
+      AddClause(where, "\"IMAGEID\"=:ImageID");
+      if (!last.Image->PatientID.empty()) {
+        AddClause(where, "\"PATIENTID\"=:ImagePatientID");
+        last.ImagePatient = last.Image;
+      }
     } else if (t == typeid(TComputerNameFilter)) {
       last.Computer = static_cast<const TComputerNameFilter*>(f);
       AddClause(where, "\"COMPUTERNAME\"=:ComputerName");
@@ -113,6 +123,10 @@ void BindFilters(QSqlQuery& q, const TLastFilters& last) {
     if (last.ClinicID) q.bindValue(QStringLiteral(":ClinicID"), last.Patient->ClinicID);
     q.bindValue(QStringLiteral(":PatientID"), StrToInt(CompactID(last.Patient->PatientID)));
   }
+  if (last.Image) q.bindValue(QStringLiteral(":ImageID"), StrToInt(CompactID(last.Image->ImageID)));
+  if (last.ImagePatient)
+    q.bindValue(QStringLiteral(":ImagePatientID"),
+                StrToInt(CompactID(last.ImagePatient->PatientID)));
   if (last.Computer)
     q.bindValue(QStringLiteral(":ComputerName"), FbText(last.Computer->ComputerName));
   if (last.Client) q.bindValue(QStringLiteral(":ClientName"), FbText(last.Client->ClientName));

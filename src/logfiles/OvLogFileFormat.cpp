@@ -514,6 +514,27 @@ void TOvOldLogFormatParametersParser::Read(std::string_view text, TDbLogMessage&
 
 // ---- line reader ----
 
+size_t TOvTextCache::SlotOf(std::string_view value) {
+  // The length and the first and last eight bytes: cheap, and different enough for texts that
+  // differ (a collision only costs a new buffer).
+  uint64_t head = 0, tail = 0;
+  std::memcpy(&head, value.data(), std::min<size_t>(8, value.size()));
+  if (value.size() > 8) std::memcpy(&tail, value.data() + value.size() - 8, 8);
+  uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15u) ^ value.size()) * 0xFF51AFD7ED558CCDu;
+  return static_cast<size_t>(h >> 56) % kSlots;
+}
+
+void TOvTextCache::Assign(TSharedText& field, std::string_view value) {
+  if (field.view() == value) return;
+  if (value.empty()) {
+    field.clear();
+    return;
+  }
+  TSharedText& slot = slots_[SlotOf(value)];
+  if (slot.view() != value) slot = TSharedText(value);
+  field = slot;
+}
+
 TOvLogLineReader::TOvLogLineReader(const TFunctionCodeMap& codes) : codes_(codes) {}
 
 bool TOvLogLineReader::ReadLine(std::string_view line, TDbLogMessage& message) {
@@ -564,22 +585,22 @@ void TOvLogLineReader::ReadTagged(std::string_view first, TLogLineItems& others,
         ParseLogDateTime(value, m.TimeStamp);
         break;
       case tVS:
-        m.Version = value;
+        texts_.Assign(m.Version, value);
         break;
       case tCN:
-        m.ComputerName = value;
+        texts_.Assign(m.ComputerName, value);
         break;
       case tUN:
-        m.UserName = value;
+        texts_.Assign(m.UserName, value);
         break;
       case tLN:
-        m.LinkUser = value;
+        texts_.Assign(m.LinkUser, value);
         break;
       case tTX:
-        m.Text = value;
+        texts_.Assign(m.Text, value);
         break;
       case tET:
-        m.ErrorText = value;
+        texts_.Assign(m.ErrorText, value);
         break;
       case tPI: {
         uint32_t v;
@@ -610,12 +631,12 @@ void TOvLogLineReader::ReadTagged(std::string_view first, TLogLineItems& others,
         std::string_view pat = c2 == std::string_view::npos ? rest : rest.substr(0, c2);
         if (!pat.empty()) {
           ExpandIDTo(expanded_, pat, kPatientIDWidth);
-          m.PatID = expanded_;
+          texts_.Assign(m.PatID, expanded_);
           seenPat = true;
         }
         if (c2 != std::string_view::npos && c2 + 1 < rest.size()) {
           ExpandIDTo(expanded_, rest.substr(c2 + 1), kImageIDWidth);
-          m.ImgID = expanded_;
+          texts_.Assign(m.ImgID, expanded_);
           seenImg = true;
         }
         break;
@@ -634,7 +655,7 @@ void TOvLogLineReader::ReadTagged(std::string_view first, TLogLineItems& others,
   if (!(seen & Bit(tET))) m.ErrorText.clear();
   if (!seenPat) m.PatID.clear();
   if (!seenImg) m.ImgID.clear();
-  m.Parameters = params_;
+  texts_.Assign(m.Parameters, params_);
 }
 
 void TOvLogLineReader::ReadLegacy(const std::string_view (&items)[3], TDbLogMessage& m) {

@@ -97,6 +97,20 @@ class TOvOldLogFormatParametersParser {
   std::string token_;
 };
 
+// Recent texts of a reader: a value met again takes the buffer it had before, so the
+// messages of a load share the texts they repeat (function texts, parameters, patients)
+// instead of holding a copy each.
+class TOvTextCache {
+ public:
+  void Assign(TSharedText& field, std::string_view value);
+
+ private:
+  static size_t SlotOf(std::string_view value);
+
+  static constexpr size_t kSlots = 256;
+  TSharedText slots_[kSlots];
+};
+
 // Reads lines into a message; reuses the message's text buffers when values repeat. Tags are
 // read ignoring case; the first item of a tag counts, a later one is a parameter line.
 // Memory: the line's decoding and the parameters collected, nothing per item.
@@ -115,6 +129,7 @@ class TOvLogLineReader {
   std::string params_;
   std::string expanded_;
   TOvOldLogFormatParametersParser parser_;
+  TOvTextCache texts_;
 };
 
 // Expands a file-name pattern for a message; raises on a nested "[", an unopened "]" or an

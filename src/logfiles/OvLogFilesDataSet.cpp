@@ -1,182 +1,201 @@
 #include "logfiles/OvLogFilesDataSet.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "core/KrnError.h"
-#include "core/KrnFormat.h"
 #include "core/KrnText.h"
-#include "logfiles/OvLogFileAppend.h"
 
 namespace {
 
-// Equal ignoring letter case, for names that may hold any letters.
-bool SameName(std::string_view a, const std::string& bFolded) {
-  if (IsAscii(a)) return a.size() == bFolded.size() && CompareText(a, bFolded) == 0;
-  return FoldCase(a) == bFolded;
-}
-
-}  // namespace
-
-bool NextLogLine(const std::string& buf, size_t& pos, std::string_view& line) {
-  const size_t n = buf.size();
-  if (pos >= n) return false;
-  const char* base = buf.data();
-  const void* lf = std::memchr(base + pos, '\n', n - pos);
-  size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - base) : n;
-  // A lone CR ends a line as well.
-  const void* cr = std::memchr(base + pos, '\r', end - pos);
-  if (cr) {
-    size_t c = static_cast<size_t>(static_cast<const char*>(cr) - base);
-    line = std::string_view(base + pos, c - pos);
-    pos = (c + 1 < n && base[c + 1] == '\n') ? c + 2 : c + 1;
-    return true;
-  }
-  line = std::string_view(base + pos, end - pos);
-  pos = end + 1;
+// Whether name (ASCII, lower case) starts at line[at], ignoring case.
+bool NameAt(std::string_view line, size_t at, std::string_view name) {
+  if (at + name.size() > line.size()) return false;
+  for (size_t k = 0; k < name.size(); ++k)
+    if (AsciiLower(line[at + k]) != name[k]) return false;
   return true;
 }
+
+// False only when line cannot give a user name equal to name (ASCII, lower case) ignoring
+// case: an ASCII line in which no "=" is followed by it (a tagged item's value starts right
+// after its first "="; legacy lines carry no user). Other lines may hold letters whose case
+// folding gives ASCII ones, so they are read. This look replaces reading most lines of a
+// query for one user.
+bool MayHold(std::string_view line, std::string_view name) {
+  unsigned char high = 0;
+  for (size_t at = 0; at < line.size(); ++at) {
+    const auto c = static_cast<unsigned char>(line[at]);
+    high |= c;
+    if (c == '=' && NameAt(line, at + 1, name)) return true;
+  }
+  return (high & 0x80) != 0;
+}
+
+// Lines between two looks at the stop flag: a stopped worker ends within a millisecond.
+constexpr int kLinesPerStopCheck = 1024;
+
+}  // namespace
 
 TOvLogFilesDataSet::TOvLogFilesDataSet(const TDbSelectFilters* filters,
                                        const TFunctionCodeMap& codes, TOvLogFilesIndex& index,
                                        int32_t maxCount)
-    : index_(index), maxCount_(maxCount), reader_(codes) {
-  if (filters) {
-    // Taken by class; when a class occurs twice the later filter wins.
-    for (int i = 0; i < filters->Count(); ++i) {
-      const TDbSelectFilter* f = filters->Items(i);
-      const std::type_info& t = typeid(*f);
-      if (t == typeid(TCreatedDateTimeFilter))
-        timeFilter_ = static_cast<const TCreatedDateTimeFilter*>(f);
-      else if (t == typeid(TPatientSelectFilter))
-        patientFilter_ = static_cast<const TPatientSelectFilter*>(f);
-      else if (t == typeid(TComputerNameFilter))
-        computerFilter_ = static_cast<const TComputerNameFilter*>(f);
-      else if (t == typeid(TClientNameFilter))
-        clientFilter_ = static_cast<const TClientNameFilter*>(f);
-      else if (t == typeid(TUserNameFilter))
-        userFilter_ = static_cast<const TUserNameFilter*>(f);
-      else if (t == typeid(TLogFunctionIDFilter))
-        functionFilter_ = static_cast<const TLogFunctionIDFilter*>(f);
-    }
-  }
-  // Records hold the expanded form: compare against the expanded filter identifier.
-  if (patientFilter_) expandedPatient_ = ExpandPatientID(patientFilter_->PatientID);
-  if (userFilter_) userFolded_ = FoldCase(userFilter_->UserName);
-  if (clientFilter_) clientFolded_ = FoldCase(clientFilter_->ClientName);
+    : codes_(codes),
+      index_(index),
+      maxCount_(maxCount),
+      bound_(std::numeric_limits<TDateTime>::infinity()),
+      selection_(filters) {
+  // Lines without the user's name are passed over unread.
+  const std::string& user = selection_.UserFolded();
+  if (!user.empty() && IsAscii(user)) userHint_ = user;
+}
+
+// The workers stop first: they read the fields declared after the pipeline too.
+TOvLogFilesDataSet::~TOvLogFilesDataSet() {
+  pipeline_.reset();
 }
 
 void TOvLogFilesDataSet::AfterConstruction() {
   TKrnInterfacedObject::AfterConstruction();
-  if (maxCount_ <= 0) {
-    exhausted_ = true;
-    return;
-  }
+  if (maxCount_ <= 0) return;
+  // The folder is rescanned once, when the query starts: changes made while it is read are
+  // seen by the next query.
   index_.Count();
-  MoveToUsableFile();
+  PlanPieces();
+  const int threads = TOvLogChunkPipeline::ThreadsFor(static_cast<int>(pieces_.size()));
+  pipeline_ = std::make_unique<TOvLogChunkPipeline>(
+      static_cast<int>(pieces_.size()), [this] { return MakeParser(); }, threads, 2 * threads + 2);
+  if (mostMessages_ <= maxCount_) {
+    StreamNext();
+  } else {
+    SelectSmallest();
+  }
 }
 
 int32_t TOvLogFilesDataSet::QueryInterface(const TGUID& iid, void** obj) {
   return QueryInterfaceOf<IV3DbDataSet>(this, iid, obj);
 }
 
-bool TOvLogFilesDataSet::Eof() {
-  // The folder is rescanned once, when the query starts (AfterConstruction): changes made
-  // while it is read are seen by the next query, and the walk's positions stay valid.
-  return exhausted_ || fileIndex_ >= index_.KnownCount();
-}
-
 void TOvLogFilesDataSet::ReadInto(TObject* target) {
   auto* m = dynamic_cast<TDbLogMessage*>(target);
   if (!m) RaiseInvalidCast();
-  m->Assign(message_);
+  if (current_) m->Assign(*current_);
 }
 
 void TOvLogFilesDataSet::Next() {
   if (Eof()) return;
-  if (delivered_ >= maxCount_) {
-    exhausted_ = true;
-    content_.clear();
+  if (chosen_)
+    SelectedNext();
+  else
+    StreamNext();
+}
+
+void TOvLogFilesDataSet::PlanPieces() {
+  for (int i = 0; i < index_.KnownCount(); ++i) {
+    const TOvLogFileInfo& info = *index_.Items(i);
+    if (!selection_.FileIsUsable(info)) continue;
+    const int file = static_cast<int>(files_.size());
+    files_.push_back(info.FileName);
+    const int parts = LogChunkCount(info.FileSize);
+    for (int p = 0; p < parts; ++p) pieces_.push_back({file, p, parts});
+    // A message takes a line of at least one character and its line break.
+    mostMessages_ += (info.FileSize + 1) / 2;
+  }
+}
+
+TOvLogChunkPipeline::TParser TOvLogFilesDataSet::MakeParser() const {
+  struct TWork {
+    explicit TWork(const TFunctionCodeMap& codes) : reader(codes) {}
+    TOvLogLineReader reader;
+    TDbLogMessage message;
+    std::string buffer;
+  };
+  auto work = std::make_shared<TWork>(codes_);
+  return [this, work](int piece, TOvParsedChunk& out, const std::atomic<bool>& stop) {
+    ParsePiece(work->reader, work->message, work->buffer, piece, out, stop);
+  };
+}
+
+void TOvLogFilesDataSet::ParsePiece(TOvLogLineReader& reader, TDbLogMessage& work,
+                                    std::string& buffer, int piece, TOvParsedChunk& out,
+                                    const std::atomic<bool>& stop) const {
+  const TPiece& p = pieces_[static_cast<size_t>(piece)];
+  const std::string_view text =
+      ReadLogChunk(files_[static_cast<size_t>(p.file)], p.part, p.parts, buffer);
+  const TDateTime bound = bound_.load(std::memory_order_relaxed);
+  size_t pos = 0;
+  std::string_view line;
+  for (int n = 1; NextLogLine(text, pos, line); ++n) {
+    if (n % kLinesPerStopCheck == 0 && stop.load(std::memory_order_relaxed)) return;
+    if (!userHint_.empty() && !MayHold(line, userHint_)) continue;
+    if (!reader.ReadLine(line, work) || !selection_.Accepts(work)) continue;
+    if (work.TimeStamp > bound) continue;
+    out.Messages.emplace_back().Assign(work);
+  }
+}
+
+void TOvLogFilesDataSet::End() {
+  current_ = nullptr;
+  piece_.reset();
+  chosen_.reset();
+  pipeline_.reset();
+}
+
+void TOvLogFilesDataSet::Fail(std::exception_ptr error) {
+  End();
+  std::rethrow_exception(error);
+}
+
+void TOvLogFilesDataSet::StreamNext() {
+  if (current_) ++delivered_;
+  // The count holds even when the files grew past what the query started with.
+  if (delivered_ >= maxCount_) return End();
+  if (piece_ && inPiece_ + 1 < piece_->Messages.size()) {
+    current_ = &piece_->Messages[++inPiece_];
     return;
   }
-  if (SearchNextMatch()) return;
-  ++fileIndex_;
-  MoveToUsableFile();
-}
-
-bool TOvLogFilesDataSet::FileIsUsable(const TOvLogFileInfo& info) const {
-  if (timeFilter_ && !info.Overlaps(timeFilter_->FromDateTime, timeFilter_->ToDateTime))
-    return false;
-  if (computerFilter_ && !info.Station.empty() &&
-      !SameText(info.Station, computerFilter_->ComputerName))
-    return false;
-  return true;
-}
-
-void TOvLogFilesDataSet::MoveToUsableFile() {
-  while (!Eof()) {
-    const TOvLogFileInfo& info = *index_.Items(fileIndex_);
-    if (FileIsUsable(info)) {
-      LoadFile(info);
-      if (SearchNextMatch()) return;
-    }
-    ++fileIndex_;
-  }
-  content_.clear();
-}
-
-void TOvLogFilesDataSet::LoadFile(const TOvLogFileInfo& info) {
-  content_.clear();
-  linePos_ = 0;
-  int fd = OpenLogFileForReading(info.FileName);
-  struct stat st;
-  if (fstat(fd, &st) == 0 && st.st_size > 0) content_.reserve(static_cast<size_t>(st.st_size));
-  char buf[1 << 16];
+  current_ = nullptr;
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0) {
-      int err = errno;
-      close(fd);
-      content_.clear();
-      RaiseError(Format("Error reading file \"%s\". %s", {info.FileName, std::strerror(err)}));
+    if (piece_) pipeline_->Recycle(std::move(piece_));
+    piece_ = pipeline_->Take();
+    if (!piece_) return End();
+    if (piece_->Error) Fail(piece_->Error);
+    if (!piece_->Messages.empty()) break;
+  }
+  inPiece_ = 0;
+  current_ = &piece_->Messages[0];
+}
+
+void TOvLogFilesDataSet::SelectSmallest() {
+  chosen_ = std::make_unique<TOvSmallestMessages>(static_cast<size_t>(maxCount_));
+  for (uint64_t piece = 0;; ++piece) {
+    std::unique_ptr<TOvParsedChunk> p = pipeline_->Take();
+    if (!p) break;
+    // What could be read before an error is chosen from; the error follows the choice.
+    if (p->Error) {
+      chosenError_ = p->Error;
+      break;
     }
-    if (n == 0) break;
-    content_.append(buf, static_cast<size_t>(n));
+    for (size_t i = 0; i < p->Messages.size(); ++i) chosen_->Offer(p->Messages[i], piece << 32 | i);
+    bound_.store(chosen_->Bound(), std::memory_order_relaxed);
+    pipeline_->Recycle(std::move(p));
   }
-  close(fd);
-  // A file re-saved by an editor may start with a byte-order mark; UTF-16 is read as text.
-  const TTextBom bom = DetectBom(content_);
-  if (bom == TTextBom::Utf16LE || bom == TTextBom::Utf16BE)
-    content_ =
-        Utf16BytesToUtf8(std::string_view(content_).substr(BomSize(bom)), bom == TTextBom::Utf16BE);
-  else
-    linePos_ = BomSize(bom);
+  pipeline_.reset();
+  chosen_->Finish();
+  inChosen_ = 0;
+  ShowChosen();
 }
 
-bool TOvLogFilesDataSet::SearchNextMatch() {
-  std::string_view line;
-  while (NextLogLine(content_, linePos_, line)) {
-    if (!reader_.ReadLine(line, message_)) continue;
-    if (!Accepts(message_)) continue;
-    ++delivered_;
-    return true;
-  }
-  return false;
+void TOvLogFilesDataSet::SelectedNext() {
+  chosen_->Release(inChosen_++);
+  ShowChosen();
 }
 
-bool TOvLogFilesDataSet::Accepts(const TDbLogMessage& m) const {
-  if (timeFilter_) {
-    if (timeFilter_->FromDateTime != 0 && m.TimeStamp < timeFilter_->FromDateTime) return false;
-    if (timeFilter_->ToDateTime != 0 && m.TimeStamp >= timeFilter_->ToDateTime) return false;
+void TOvLogFilesDataSet::ShowChosen() {
+  if (inChosen_ < chosen_->Count()) {
+    current_ = &chosen_->At(inChosen_);
+    return;
   }
-  if (patientFilter_ &&
-      (m.ClinicID != patientFilter_->ClinicID || m.PatID.view() != expandedPatient_))
-    return false;
-  if (userFilter_ && !SameName(m.UserName, userFolded_)) return false;
-  if (clientFilter_ && !SameName(m.ClientName, clientFolded_)) return false;
-  if (functionFilter_ && m.FunctionID != functionFilter_->FunctionID) return false;
-  return true;
+  End();
+  if (chosenError_) Fail(std::exchange(chosenError_, nullptr));
 }

@@ -1,13 +1,23 @@
 #pragma once
 // Forward-only result set over the files of a log folder: files in index order, lines in
-// file order, filtered; at most MaxCount messages.
+// file order, filtered. The files are parsed in pieces on worker threads, ahead of the
+// reader. With more matching messages than MaxCount, it holds the MaxCount messages with the
+// smallest TimeStamp (equal times: the earlier delivered), still in delivery order.
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/KrnInterfacedObject.h"
+#include "logfiles/OvLogChunkPipeline.h"
+#include "logfiles/OvLogFileChunks.h"
 #include "logfiles/OvLogFileFormat.h"
 #include "logfiles/OvLogFilesIndex.h"
+#include "logfiles/OvLogFilesSelection.h"
+#include "logfiles/OvLogSmallestMessages.h"
 #include "logmodel/V3DbLogConnection.h"
 
 class TOvLogFilesDataSet : public TKrnInterfacedObject, public IV3DbDataSet {
@@ -15,40 +25,55 @@ class TOvLogFilesDataSet : public TKrnInterfacedObject, public IV3DbDataSet {
   // filters, codes and index must outlive the result set.
   TOvLogFilesDataSet(const TDbSelectFilters* filters, const TFunctionCodeMap& codes,
                      TOvLogFilesIndex& index, int32_t maxCount);
+  ~TOvLogFilesDataSet() override;
   void AfterConstruction() override;
 
   int32_t QueryInterface(const TGUID& iid, void** obj) override;
-  bool Eof() override;
+  bool Eof() override { return current_ == nullptr; }
   void ReadInto(TObject* target) override;
   void Next() override;
   int32_t Count() override { return -1; }
 
  private:
-  void MoveToUsableFile();
-  bool FileIsUsable(const TOvLogFileInfo& info) const;
-  bool SearchNextMatch();
-  bool Accepts(const TDbLogMessage& m) const;
-  void LoadFile(const TOvLogFileInfo& info);
+  struct TPiece {
+    int file;
+    int part;
+    int parts;
+  };
 
+  void PlanPieces();
+  TOvLogChunkPipeline::TParser MakeParser() const;
+  void ParsePiece(TOvLogLineReader& reader, TDbLogMessage& work, std::string& buffer, int piece,
+                  TOvParsedChunk& out, const std::atomic<bool>& stop) const;
+  void StreamNext();
+  void SelectSmallest();
+  void SelectedNext();
+  void ShowChosen();
+  void End();
+  [[noreturn]] void Fail(std::exception_ptr error);
+
+  const TFunctionCodeMap& codes_;
   TOvLogFilesIndex& index_;
   int32_t maxCount_;
   int32_t delivered_ = 0;
-  bool exhausted_ = false;
-  int fileIndex_ = 0;
-  std::string content_;
-  size_t linePos_ = 0;
-  TDbLogMessage message_;
-  TOvLogLineReader reader_;
 
-  const TCreatedDateTimeFilter* timeFilter_ = nullptr;
-  const TPatientSelectFilter* patientFilter_ = nullptr;
-  const TComputerNameFilter* computerFilter_ = nullptr;
-  const TClientNameFilter* clientFilter_ = nullptr;
-  const TUserNameFilter* userFilter_ = nullptr;
-  const TLogFunctionIDFilter* functionFilter_ = nullptr;
-  std::string expandedPatient_;
-  std::string userFolded_, clientFolded_;
+  std::vector<std::string> files_;  // the usable files, in index order
+  std::vector<TPiece> pieces_;
+  int64_t mostMessages_ = 0;  // at most one message per two bytes of the used files
+  std::unique_ptr<TOvLogChunkPipeline> pipeline_;
+  const TDbLogMessage* current_ = nullptr;
+
+  // Reading piece after piece (the matching messages fit the count).
+  std::unique_ptr<TOvParsedChunk> piece_;
+  size_t inPiece_ = 0;
+
+  // Reading the chosen messages (more may match than the count).
+  std::unique_ptr<TOvSmallestMessages> chosen_;
+  size_t inChosen_ = 0;
+  std::exception_ptr chosenError_;
+  // Workers leave out messages later than this: they cannot be chosen any more.
+  std::atomic<TDateTime> bound_;
+
+  TOvLogFilesSelection selection_;
+  std::string userHint_;  // the user's name in ASCII lower case, to pass over lines without it
 };
-
-// Next line of buf from pos (lines end at CR, LF or CR LF); false at the end.
-bool NextLogLine(const std::string& buf, size_t& pos, std::string_view& line);

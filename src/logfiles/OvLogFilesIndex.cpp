@@ -213,6 +213,12 @@ int TOvLogFilesIndex::Count() {
   return files_.Count();
 }
 
+void TOvLogFilesIndex::Rescan() {
+  watcher_.TakeChanges();
+  changed_ = false;
+  Scan();
+}
+
 void TOvLogFilesIndex::Scan() {
   DiagnosticLine("Scanning log files", 1);
   for (int i = 0; i < files_.Count(); ++i) files_.Objects(i)->Seen = false;

@@ -49,6 +49,9 @@ class TOvLogFilesIndex {
 
   // Number of files, after rescanning when needed (may raise "Errors loading log files:").
   int Count();
+  // Scans the folder now, whatever the watcher reported (a follower on a folder whose writes
+  // the watcher cannot see). May raise as Count does.
+  void Rescan();
   // Number of files as last scanned, without looking at the folder.
   int KnownCount() const { return files_.Count(); }
   TOvLogFileInfo* Items(int index) const { return files_.Objects(index); }

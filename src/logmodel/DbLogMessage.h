@@ -16,26 +16,29 @@ class TDbLogMessage : public TObject {
   // LogResult values.
   static constexpr uint8_t lrNone = 0, lrFalse = 1, lrTrue = 2;
 
-  int32_t LogID = 0;
-  int32_t FunctionID = 0;
-  int32_t ClinicID = 0;
+  // Texts first, then numbers by size: the record packs into 144 bytes (a million loaded
+  // messages hold a million of them). The order of the fields is no interface: SetValues,
+  // Assign and the output forms name them.
   TSharedText PatID;
   TSharedText PatLink;
   TSharedText ImgID;
-  int32_t ImgVNum = 0;
   TSharedText Text;
   TSharedText Parameters;
-  uint8_t LogResult = 0;
   TSharedText ErrorText;
   TSharedText Version;
-  int32_t Source = 0;
   TSharedText UserName;
   TSharedText LinkUser;
   TSharedText ComputerName;
   TSharedText ClientName;
-  TDateTime TimeStamp = 0;
-  uint32_t ProcID = 0;
   TSharedText LocationName;
+  TDateTime TimeStamp = 0;
+  int32_t LogID = 0;
+  int32_t FunctionID = 0;
+  int32_t ClinicID = 0;
+  int32_t ImgVNum = 0;
+  int32_t Source = 0;
+  uint32_t ProcID = 0;
+  uint8_t LogResult = 0;
 
   void Assign(const TDbLogMessage& source);
   void Clear();

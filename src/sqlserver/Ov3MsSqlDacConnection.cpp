@@ -94,6 +94,8 @@ TIntf<IV3DbDataSet> TOv3MsSqlDacConnection::SelectMessages(const TDbSelectFilter
     // The values of the last filter of each class; the clauses of every occurrence.
     const TCreatedDateTimeFilter* time = nullptr;
     const TPatientSelectFilter* patient = nullptr;
+    const TImageSelectFilter* image = nullptr;
+    const TImageSelectFilter* imagePatient = nullptr;  // the last one that names a patient
     const TComputerNameFilter* computer = nullptr;
     const TClientNameFilter* client = nullptr;
     const TUserNameFilter* user = nullptr;
@@ -119,6 +121,14 @@ TIntf<IV3DbDataSet> TOv3MsSqlDacConnection::SelectMessages(const TDbSelectFilter
         }
         add("PatientID=:PatientID");
         patient = p;
+      } else if (auto* im = dynamic_cast<TImageSelectFilter*>(f)) {
+        // An image of any patient unless the filter names its patient as well.
+        add("ImageID=:ImageID");
+        if (!im->PatientID.empty()) {
+          add("PatientID=:ImagePatientID");
+          imagePatient = im;
+        }
+        image = im;
       } else if (auto* c = dynamic_cast<TComputerNameFilter*>(f)) {
         add("ComputerName=:ComputerName");
         computer = c;
@@ -143,6 +153,8 @@ TIntf<IV3DbDataSet> TOv3MsSqlDacConnection::SelectMessages(const TDbSelectFilter
       // Writers store the compact form; a caller may hold the expanded one.
       q->SetText("PatientID", CompactID(patient->PatientID));
     }
+    if (image) q->SetText("ImageID", CompactID(image->ImageID));
+    if (imagePatient) q->SetText("ImagePatientID", CompactID(imagePatient->PatientID));
     if (computer) q->SetText("ComputerName", computer->ComputerName);
     if (client) q->SetText("ClientName", client->ClientName);
     if (user) q->SetText("UserName", user->UserName);

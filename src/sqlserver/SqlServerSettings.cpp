@@ -23,12 +23,8 @@ void TSqlServerSettings::LoadFromStorage(ISettingsStorage& s) {
   std::string enciphered = s.ReadString(Section, "PasswordEnc", "");
   Password.clear();
   if (!enciphered.empty()) {
-    try {
-      Password = DecryptPassword(enciphered, CipherKey);
-    } catch (const EKrnError&) {
-      // A damaged or foreign value: the password stays empty, the rest of the record loads.
-      DiagnosticLine(Section + ": the stored password could not be deciphered", 1);
-    }
+    Password = DecryptPasswordOrWarn(enciphered, CipherKey, Section, "password", {},
+                                     "the default login is used until it is set again");
   } else {
     Password = s.ReadString(Section, "Password", "");
   }

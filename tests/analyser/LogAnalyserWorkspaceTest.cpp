@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "analyser/LogAnalyserFollow.h"
 #include "analyser/OvDatabaseKinds.h"
 #include "core/KrnApp.h"
 #include "core/KrnDateUtils.h"
@@ -625,4 +626,110 @@ TEST_F(Workspace, DiscoversTheSuitesSqlServerDatabase) {
   unsetenv("ORVANTA_SUITE_PROGRAM");
   EXPECT_EQ(ws->Settings().TypeID, "");
   EXPECT_FALSE(fs::exists(dir.path() / "cfg/DbCfg.ini"));
+}
+
+TEST_F(Workspace, HistoryOfAPatientOrAnImageWhateverTheTimeRangeInTimeOrder) {
+  const std::string header = "Log file created: 2020-02-01\r\n";
+  dir.Write("logs/[WS07] 2020-02.log",
+            header + "TS=2020-02-01 08:00:00\tCN=WS07\tUN=anna\tOP=ADDPAT\tID1=1:4711\r\n" +
+                "TS=2020-02-03 08:00:00\tCN=WS07\tUN=anna\tOP=ADDIMG\tID1=1:4711:901\r\n" +
+                "TS=2020-02-05 08:00:00\tCN=WS07\tUN=anna\tOP=DELPAT\tID1=2:4711\r\n");
+  dir.Write("logs/[WS08] 2020-02.log",
+            header + "TS=2020-02-02 08:00:00\tCN=WS08\tUN=bert\tOP=OPENPAT\tID1=1:4711\r\n" +
+                "TS=2020-02-04 08:00:00\tCN=WS08\tUN=bert\tOP=MOVETOIMG\tID1=1:12:901\r\n" +
+                "TS=2020-02-06 08:00:00\tCN=WS08\tUN=bert\tOP=DELIMG\tID1=1:4711:901\r\n");
+  SelectLogFolder(dir / "logs");
+  ws->Settings().VisibleColumns = kDefaultVisibleColumns;
+  ws->ApplyColumns();
+  ws->List().HeaderClick(0, TMouseButton::mbLeft);  // sorted by Action
+  // Edits that select nearly nothing of it.
+  window.from = "2020-02-05";
+  window.max = "1";
+  ws->Load();
+  ASSERT_EQ(ws->Messages().size(), 1u);
+  const TDbLogMessage picked = *ws->Messages().front();  // the patient deleted in clinic 2
+  auto users = [&] {
+    std::string r;
+    for (const TDbLogMessage* m : ws->List().Rows())
+      r += m->UserName.str() + " " + FormatDateTime("dd", m->TimeStamp) + ",";
+    return r;
+  };
+  TDbLogMessage image;
+  image.ClinicID = 1;
+  image.PatID = ExpandPatientID("4711");
+  image.ImgID = ExpandImageID("901");
+  ws->LoadHistory(TLogHistorySubject::PatientOf(image));
+  EXPECT_EQ(users(), "anna 01,bert 02,anna 03,bert 06,");
+  const TLogMessageList& list = ws->List();
+  ASSERT_NE(list.SortColumn(), TLogMessageList::NoColumn);
+  EXPECT_EQ(list.ColumnTag(list.SortColumn()), lcTimeStamp);
+  // The image moved to patient 12 too.
+  ws->LoadHistory(TLogHistorySubject::ImageOf(image));
+  EXPECT_EQ(users(), "anna 03,bert 04,bert 06,");
+  ws->LoadHistory(TLogHistorySubject::PatientOf(picked));
+  EXPECT_EQ(users(), "anna 05,");
+  // Without a Time column the rows still come in time order.
+  ws->Settings().SetColumnVisible(lcTimeStamp, false);
+  ws->ApplyColumns();
+  ws->LoadHistory(TLogHistorySubject::ImageOf(image));
+  EXPECT_EQ(users(), "anna 03,bert 04,bert 06,");
+  EXPECT_EQ(list.SortColumn(), TLogMessageList::NoColumn);
+  // The next load selects by the edits again.
+  ws->Load();
+  EXPECT_EQ(ws->Messages().size(), 1u);
+  TDbLogMessage none;
+  EXPECT_EQ(ErrorOf([&] { ws->LoadHistory(TLogHistorySubject::PatientOf(none)); }),
+            "The message names no patient");
+  none.ImgID = "0";
+  EXPECT_EQ(ErrorOf([&] { ws->LoadHistory(TLogHistorySubject::ImageOf(none)); }),
+            "The message names no image");
+}
+
+TEST_F(Workspace, FollowAddsWhatIsAppendedAsTheLoadWould) {
+  const std::string name = "logs/[WS07] 2020-02.log";
+  auto line = [](int minute, const char* user, const char* text) {
+    return "TS=2020-02-01 09:" + std::string(minute < 10 ? "0" : "") + std::to_string(minute) +
+           ":00\tCN=WS07\tUN=" + user + "\tOP=APPSTART\tTX=" + text + "\r\n";
+  };
+  dir.Write(name,
+            "Log file created: 2020-02-01\r\n" + line(10, "anna", "a") + line(20, "carl", "b"));
+  auto append = [&](const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary | std::ios::app) << text;
+  };
+  SelectLogFolder(dir / "logs");
+  ws->Settings().VisibleColumns = kDefaultVisibleColumns;
+  ws->ApplyColumns();
+  window.max = "4";
+  TLogAnalyserFollow follow(*ws);
+  follow.Start();
+  // Appended between the start of following and the load: the load reads it, the first
+  // poll leaves it out. Equal lines appended later count as often as they come.
+  append(line(30, "anna", "c"));
+  ws->Load();
+  ws->List().HeaderClick(ws->List().AddColumn(lcUserName, "User", 70), TMouseButton::mbLeft);
+  append(line(5, "bert", "d") + line(30, "anna", "c") + "TS=2020-02-01 09:40:00\tVS=6.5\r\n");
+  std::vector<TDbLogMessage*> added = follow.Poll();
+  ASSERT_EQ(added.size(), 1u);  // "d" is the oldest of five, over the limit of four
+  EXPECT_EQ(added[0]->Text, "c");
+  auto texts = [&] {
+    std::string r;
+    for (const TDbLogMessage* m : ws->List().Rows()) r += m->Text.str();
+    return r;
+  };
+  EXPECT_EQ(ws->Messages().size(), 4u);
+  EXPECT_EQ(texts(), "accb");  // by user, then time
+  // The text filter holds for the rows added; Messages keep them all, the newest four.
+  window.filter = "carl";
+  ws->ApplyTextFilter();
+  append(line(50, "anna", "e") + line(55, "carl", "f"));
+  added = follow.Poll();
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_EQ(added[0]->Text, "f");
+  EXPECT_EQ(texts(), "f");
+  EXPECT_EQ(ws->Messages().size(), 4u);
+  EXPECT_TRUE(follow.Poll().empty());
+  // A follower outlives no connection.
+  ws->DatabaseSelectionChanged();
+  EXPECT_EQ(ErrorOf([&] { follow.Poll(); }), "Follow stopped: the log files folder was closed");
+  EXPECT_FALSE(follow.Active());
 }

@@ -262,3 +262,42 @@ TEST_F(LogMessageList, FastSortEqualsStableSortWithComparison) {
     }
   }
 }
+
+TEST_F(LogMessageList, RowsAddedSortedStandWhereAWholeSortPutsThem) {
+  std::mt19937 random(7);
+  const char* users[] = {"anna", "Bert", "carl", "anna"};
+  for (int i = 0; i < 60; ++i) Add(users[random() % 4], static_cast<double>(random() % 5));
+  // Stamps a millisecond apart are equal to CompareLogMessages, not to the sort.
+  for (int column : {0, 1})
+    for (TSortDirection direction : {TSortDirection::sdAscending, TSortDirection::sdDescending}) {
+      TLogMessageList grown, whole;
+      for (TLogMessageList* l : {&grown, &whole}) {
+        l->AddColumn(lcTimeStamp, "Time", 100);
+        l->AddColumn(lcUserName, "User", 100);
+        l->SetSort(column, direction);
+      }
+      TCountingObserver observer;
+      grown.SetObserver(&observer);
+      // A loaded list, then batches as follow adds them.
+      std::vector<TDbLogMessage*> first, batch;
+      for (size_t i = 0; i < 20; ++i) first.push_back(records[i].get());
+      grown.BeginUpdate();
+      for (TDbLogMessage* m : first) grown.AddRow(m);
+      grown.EndUpdate();
+      for (size_t i = 20; i < records.size(); ++i) {
+        batch.push_back(records[i].get());
+        if (batch.size() == 8) {
+          grown.AddRowsSorted(batch);
+          batch.clear();
+        }
+      }
+      grown.AddRowsSorted(batch);
+      Fill(whole);
+      EXPECT_EQ(Order(grown), Order(whole)) << column;
+      EXPECT_EQ(observer.rows, 6);  // the update, then once per batch
+    }
+  // Without a sort column the rows come last, in the order given.
+  TLogMessageList plain;
+  plain.AddRowsSorted({records[3].get(), records[1].get()});
+  EXPECT_EQ(Order(plain), (std::vector<TDbLogMessage*>{records[3].get(), records[1].get()}));
+}

@@ -79,6 +79,13 @@ TEST_F(FirebirdAnalyser, OvlogWritesQueriesAndExportsThroughTheWorkspace) {
   Outcome filtered = Ovlog(with({"query", "--format", "tsv", "--columns", "lcFunctionID",
                                  "--filter", "L-47", "--from", "2020-02-03 07:00"}));
   EXPECT_EQ(filtered.out, "Action\nOpened patient\n");
+  Outcome image = Ovlog(
+      with({"query", "--format", "tsv", "--columns", "lcFunctionID,lcUserName", "--image", "55"}));
+  EXPECT_EQ(image.out, "Action\tUser\nAdded image\tjones\n");
+  Outcome follow = Ovlog(with({"query", "--follow"}));
+  EXPECT_EQ(follow.status, 1);
+  EXPECT_EQ(LastLine(follow.err),
+            "Only a log files folder can be followed; the selected database is of another kind");
 
   Outcome e = Ovlog(with({"export", "--into", dir / "out"}));
   ASSERT_EQ(e.status, 0) << e.err;

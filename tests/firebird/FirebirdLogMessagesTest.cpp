@@ -197,20 +197,22 @@ TEST_F(FirebirdLogMessages, EveryFilterClauseSelectsWithItsParameters) {
     TDateTime t;
     int32_t clinic;
     const char* patID;
+    const char* imgID;
     const char* computer;
     const char* client;
     const char* user;
     int32_t function;
   };
-  const Row rows[] = {{At(10, 0), 1, "42", "WS1", "C1", "anna", 20},
-                      {At(10, 1), 2, "42", "WS2", "C2", "Zoë", 21},
-                      {At(10, 2), 1, "43", "WS1", "C2", "anna", 20},
-                      {At(10, 3), 1, "", "WS3", "C1", "bob", 22}};
+  const Row rows[] = {{At(10, 0), 1, "42", "7", "WS1", "C1", "anna", 20},
+                      {At(10, 1), 2, "42", "8", "WS2", "C2", "Zoë", 21},
+                      {At(10, 2), 1, "43", "7", "WS1", "C2", "anna", 20},
+                      {At(10, 3), 1, "", "", "WS3", "C1", "bob", 22}};
   int n = 0;
   for (const Row& r : rows) {
     TDbLogMessage m = Msg(r.t, ("m" + std::to_string(++n)).c_str());
     m.ClinicID = r.clinic;
     m.PatID = r.patID;
+    m.ImgID = r.imgID;
     m.ComputerName = r.computer;
     m.ClientName = r.client;
     m.UserName = r.user;
@@ -253,8 +255,16 @@ TEST_F(FirebirdLogMessages, EveryFilterClauseSelectsWithItsParameters) {
       {"client", [](TDbSelectFilters& f) { f.AddNew<TClientNameFilter>("C2"); }, "m2,m3"},
       {"user outside ASCII", [](TDbSelectFilters& f) { f.AddNew<TUserNameFilter>("Zoë"); }, "m2"},
       {"function", [](TDbSelectFilters& f) { f.AddNew<TLogFunctionIDFilter>(20); }, "m1,m3"},
-      {"image filter adds nothing",
-       [](TDbSelectFilters& f) { f.AddNew<TImageSelectFilter>("42", "1"); }, "m1,m2,m3,m4"},
+      {"image of any patient", [](TDbSelectFilters& f) { f.AddNew<TImageSelectFilter>("", "7"); },
+       "m1,m3"},
+      {"image of a patient, with blanks",
+       [](TDbSelectFilters& f) { f.AddNew<TImageSelectFilter>("        43", "       7"); }, "m3"},
+      {"image and patient",
+       [](TDbSelectFilters& f) {
+         f.AddNew<TPatientSelectFilter>(2, "42");
+         f.AddNew<TImageSelectFilter>("", "8");
+       },
+       "m2"},
       {"all at once",
        [](TDbSelectFilters& f) {
          f.AddNew<TCreatedDateTimeFilter>(At(10, 1), At(11, 0));
@@ -276,11 +286,15 @@ TEST_F(FirebirdLogMessages, EveryFilterClauseSelectsWithItsParameters) {
   }
 }
 
-TEST_F(FirebirdLogMessages, APatientThatIsNoNumberFailsTheSelectAndEndsItsLevel) {
+TEST_F(FirebirdLogMessages, APatientOrImageThatIsNoNumberFailsTheSelectAndEndsItsLevel) {
   logs->InsertMessage(Msg(At(10, 0), "m1"));
   TDbSelectFilters filters;
   filters.AddNew<TPatientSelectFilter>(0, "v 42");
   EXPECT_EQ(ErrorOf([&] { Select(&filters); }), "'v42' is not a valid integer value");
+  EXPECT_FALSE(c->InTransaction());
+  TDbSelectFilters images;
+  images.AddNew<TImageSelectFilter>("", "IMG 7");
+  EXPECT_EQ(ErrorOf([&] { Select(&images); }), "'IMG 7' is not a valid integer value");
   EXPECT_FALSE(c->InTransaction());
   // The connection still works.
   EXPECT_EQ(Texts(Select(nullptr)), "m1");

@@ -92,9 +92,9 @@ TEST_F(LogFilesDataSet, ComputerFilterActsOnWholeFilesByStation) {
 
 TEST_F(LogFilesDataSet, MessageFilters) {
   dir.Write("a.log", kHeader +
-                         "TS=2020-02-02\tUN=Smith\tOP=ADDPAT\tID1=12:4711\tTX=1\r\n"
+                         "TS=2020-02-02\tUN=Smith\tOP=ADDPAT\tID1=12:4711:901\tTX=1\r\n"
                          "TS=2020-02-02\tUN=jones\tOP=ADDPAT\tID1=0:4711\tTX=2\r\n"
-                         "TS=2020-02-02\tUN=M\xC3\x9CLLER\tOP=DELPAT\tID1=12:v7\tTX=3\r\n"
+                         "TS=2020-02-02\tUN=M\xC3\x9CLLER\tOP=DELPAT\tID1=12:v7:901\tTX=3\r\n"
                          "TS=2020-02-02\tUN=smith\tCN=x\tOP=APPSTART\tTX=4\r\n"
                          "2020-02-02\t6.5\tAdded patient: DentistID: 12, PatientID: 4711(y)\r\n");
   struct Case {
@@ -106,6 +106,15 @@ TEST_F(LogFilesDataSet, MessageFilters) {
        {"1", ""}},
       {[](auto& f) { f.template AddNew<TPatientSelectFilter>(0, "4711"); }, {"2"}},
       {[](auto& f) { f.template AddNew<TPatientSelectFilter>(12, "v7"); }, {"3"}},
+      // An image of any patient, or of the one the filter names; any form of the identifiers.
+      {[](auto& f) { f.template AddNew<TImageSelectFilter>("", "901"); }, {"1", "3"}},
+      {[](auto& f) { f.template AddNew<TImageSelectFilter>("v7", ExpandImageID("901")); }, {"3"}},
+      {[](auto& f) { f.template AddNew<TImageSelectFilter>("4711", "90"); }, {}},
+      {[](auto& f) {
+         f.template AddNew<TPatientSelectFilter>(12, "4711");
+         f.template AddNew<TImageSelectFilter>("", "901");
+       },
+       {"1"}},
       {[](auto& f) { f.template AddNew<TUserNameFilter>("SMITH"); }, {"1", "4"}},
       {[](auto& f) { f.template AddNew<TUserNameFilter>("m\xC3\xBCller"); }, {"3"}},
       {[](auto& f) { f.template AddNew<TLogFunctionIDFilter>(4); }, {"1", "2", ""}},

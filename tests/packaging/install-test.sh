@@ -50,6 +50,13 @@ expect_completion Ov3Firebird "$bin/ovlog" query --type Ov3F
 expect_completion lcTimeStamp "$bin/ovlog" query --sort lcTime
 expect_completion lcUserName,lcComputerName "$bin/ovlog" query --columns lcUserName,lcComp
 expect_completion json "$bin/ovlog" query --format j
+expect_completion stats "$bin/ovlog" st
+expect_completion day,hour "$bin/ovlog" stats --by day,h
+expect_completion --follow "$bin/ovlog" query --fol
+# Every key the completion offers is one ovlog stats takes.
+for k in $(complete_line "$bin/ovlog" stats --by ""); do
+  "$bin/ovlog" stats --folder "$stage" --by "$k" --format tsv >/dev/null 2>&1 || fail "ovlog stats refuses key $k"
+done
 # Every column the completion offers is one ovlog takes.
 for c in $(complete_line "$bin/ovlog" query --sort ""); do
   "$bin/ovlog" query --folder "$stage" --columns "$c" --format tsv >/dev/null 2>&1 || fail "ovlog refuses column $c"

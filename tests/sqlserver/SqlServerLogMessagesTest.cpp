@@ -178,7 +178,9 @@ TEST_F(SqlServerLogMessages, TimeRangeIsHalfOpen) {
 
 TEST_F(SqlServerLogMessages, EveryFilterClauseAndParameter) {
   TDbLogMessage a = Msg(At(1, 9), "a", "WS1");
+  a.ImgID = ExpandImageID("IMG1");
   TDbLogMessage b = Msg(At(2, 9), "b", "WS2");
+  b.ImgID = "IMG1";
   b.UserName = "bert";
   b.ClientName = "Viewer";
   b.FunctionID = 21;
@@ -209,9 +211,20 @@ TEST_F(SqlServerLogMessages, EveryFilterClauseAndParameter) {
       {"patient expanded",
        [](auto& f) { f.template AddNew<TPatientSelectFilter>(2, ExpandPatientID("P2")); },
        {"b"}},
-      {"image filter ignored",
-       [](auto& f) { f.template AddNew<TImageSelectFilter>("P1", "X"); },
-       {"a", "b", "c"}},
+      // An image of any patient, or of the one the filter names.
+      {"image", [](auto& f) { f.template AddNew<TImageSelectFilter>("", "IMG1"); }, {"a", "b"}},
+      {"image of a patient",
+       [](auto& f) { f.template AddNew<TImageSelectFilter>(ExpandPatientID("P2"), "IMG1"); },
+       {"b"}},
+      {"image expanded",
+       [](auto& f) { f.template AddNew<TImageSelectFilter>("", ExpandImageID("IMG1")); },
+       {"a", "b"}},
+      {"image and patient",
+       [](auto& f) {
+         f.template AddNew<TPatientSelectFilter>(1, "P1");
+         f.template AddNew<TImageSelectFilter>("", "IMG1");
+       },
+       {"a"}},
       {"all at once",
        [](auto& f) {
          f.template AddNew<TCreatedDateTimeFilter>(At(1, 0), At(4, 0));

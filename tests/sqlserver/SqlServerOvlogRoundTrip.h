@@ -44,6 +44,13 @@ inline void CheckOvlogRoundTrip(const std::string& dbCfg, const std::string& exp
   Outcome filtered = Ovlog(with({"query", "--format", "tsv", "--columns", "lcFunctionID", "--user",
                                  "smith", "--to", "2020-02-03 18:00"}));
   EXPECT_EQ(filtered.out, "Action\nOpened patient\n");
+  // Who did what to an image, and to a patient, in time order.
+  Outcome image = Ovlog(with(
+      {"query", "--format", "tsv", "--columns", "lcFunctionID,lcUserName", "--image", "4711:55"}));
+  EXPECT_EQ(image.out, "Action\tUser\nAdded image\tjones\n");
+  Outcome patient =
+      Ovlog(with({"query", "--format", "tsv", "--columns", "lcUserName", "--patient", "1:4711"}));
+  EXPECT_EQ(patient.out, "User\njones\nsmith\nsmith\n");
 
   Outcome e = Ovlog(with({"export", "--into", exportRoot}));
   ASSERT_EQ(e.status, 0) << e.err;

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "analyser/LogAnalyserFollow.h"
 #include "analyser/cli/OvlogCommands.h"
+#include "analyser/cli/OvlogJsonAhead.h"
 #include "analyser/cli/OvlogOutput.h"
 #include "analyser/cli/OvlogSession.h"
 #include "analyser/cli/OvlogSignals.h"
@@ -20,7 +22,13 @@ constexpr const char* kUsage =
     "usage: ovlog COMMAND [options]\n"
     "\n"
     "Commands:\n"
-    "  query SOURCE [options]          load messages and print them\n"
+    "  query SOURCE [options] [--follow]\n"
+    "                                  load messages and print them; with --follow (a log\n"
+    "                                  folder) then the messages appended to it, until Ctrl+C\n"
+    "  stats SOURCE [options] --by KEY[,KEY]\n"
+    "                                  load as query does and count the messages per value of\n"
+    "                                  the keys: function, user, computer, client, day, hour,\n"
+    "                                  result; --sort count[:asc|:desc] orders by the counts\n"
     "  export SOURCE [options] --into ROOT\n"
     "                                  load, then write the messages into a new OvLogs_ folder\n"
     "  write --folder PATH [--caption TEXT] [--pattern PATTERN] [--batch N]\n"
@@ -45,7 +53,11 @@ constexpr const char* kUsage =
     "  --from TEXT, --to TEXT          time range (empty or unreadable: open end)\n"
     "  --max N                         maximum count (default 10000)\n"
     "  --filter TEXT                   the live text filter of the window\n"
-    "  --computer NAME, --user NAME, --client NAME, --function ID, --patient CLINIC:ID\n"
+    "  --computer NAME, --user NAME, --client NAME, --function ID\n"
+    "                                  selections made by the database\n"
+    "  --patient CLINIC:ID, --image [PATIENT:]IMAGE\n"
+    "                                  every message about a patient or an image, in time\n"
+    "                                  order unless --sort says otherwise\n"
     "  --columns LIST                  column names, such as lcTimeStamp,lcUserName\n"
     "  --sort COLUMN[:asc|:desc]       sort as a header click would\n"
     "  --format table|tsv|csv|json     output form (table on a terminal, else tsv)\n"
@@ -72,11 +84,6 @@ std::string Usage() {
   }
   return text + "\n";
 }
-
-const std::vector<std::string> kSourceOptions = {"--folder", "--config", "--db-config", "--type"};
-const std::vector<std::string> kQueryOptions = {
-    "--from",     "--to",      "--max",     "--filter", "--computer", "--user", "--client",
-    "--function", "--patient", "--columns", "--sort",   "--format",   "--raw"};
 
 std::string IndexTime(TDateTime t) {
   return t == 0 ? std::string() : FormatDateTime("yyyy-mm-dd hh:nn:ss", t);
@@ -105,15 +112,6 @@ int CmdIndex(TOvlogHost& host, const TArgs& a, std::ostream& out) {
   return 0;
 }
 
-TOutputFormat FormatOption(const TArgs& a, bool terminal) {
-  std::string f = a.Get("--format", terminal ? "table" : "tsv");
-  if (f == "table") return TOutputFormat::Table;
-  if (f == "tsv") return TOutputFormat::Tsv;
-  if (f == "csv") return TOutputFormat::Csv;
-  if (f == "json") return TOutputFormat::Json;
-  throw TUsageError("unknown format: " + f);
-}
-
 std::vector<int> ColumnsOption(const TArgs& a) {
   std::vector<int> tags;
   if (!a.Has("--columns")) {
@@ -134,18 +132,21 @@ std::vector<int> ColumnsOption(const TArgs& a) {
   return tags;
 }
 
-TOutputColumns OutputColumns(const std::vector<int>& tags) {
-  TOutputColumns c;
-  c.Tags = tags;
-  for (int t : tags) c.Captions.push_back(LogColumnCaption(t));
-  return c;
+// The rows written during the load must be the list's first rows.
+void CheckWrittenRows(const std::vector<TDbLogMessage*>& rows,
+                      const std::vector<std::unique_ptr<TDbLogMessage>>& messages, size_t written) {
+  bool same = written <= rows.size() && written <= messages.size();
+  for (size_t i = 0; same && i < written; ++i) same = rows[i] == messages[i].get();
+  if (!same) RaiseError("The rows written during the load differ from the rows of the list");
 }
 
 int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& err,
              const std::function<void(int)>& exitNow) {
-  std::vector<std::string> allowed = kSourceOptions;
-  allowed.insert(allowed.end(), kQueryOptions.begin(), kQueryOptions.end());
+  std::vector<std::string> allowed = QueryOptionNames();
+  allowed.insert(allowed.end(), {"--columns", "--raw", "--follow"});
   a.AllowOnly(allowed);
+  if (a.Has("--follow") && a.Has("--raw"))
+    throw TUsageError("--follow prints the rows as the window shows them: not with --raw");
   const std::vector<int> tags = ColumnsOption(a);
   const TOutputFormat format = FormatOption(a, isatty(STDOUT_FILENO) == 1);
   TSession s(host, a, err);
@@ -155,7 +156,7 @@ int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& 
     s.ws.Connect();
     TDbSelectFilters filters;
     TIntf<IV3DbDataSet> rs = s.ws.Select(filters);
-    TRowWriter writer(out, format, OutputColumns(tags), s.ws.PatientLinkMode());
+    TRowWriter writer(out, format, TLogRowsColumns::Of(tags), s.ws.PatientLinkMode());
     TDbLogMessage m;
     while (rs && !rs->Eof() && !OvlogSignal()) {
       rs->ReadInto(&m);
@@ -166,19 +167,35 @@ int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& 
     ThrowIfCancelled();
     return 0;
   }
+  // Follow starts before the load, so that nothing appended while it runs is missed.
+  std::unique_ptr<TLogAnalyserFollow> follow;
+  if (a.Has("--follow")) {
+    follow = std::make_unique<TLogAnalyserFollow>(s.ws);
+    follow->Start();
+  }
+  // Rows in load order are written while the load runs.
+  std::unique_ptr<TOvlogJsonAhead> ahead;
+  if (format == TOutputFormat::Json && !a.Has("--filter") && !a.Has("--sort")) {
+    ahead = std::make_unique<TOvlogJsonAhead>(out);
+    s.window.OnProgress = [&] { ahead->Loaded(s.ws.Messages()); };
+  }
   s.LoadAndShow(a, tags);
-  TRowWriter writer(out, format, OutputColumns(tags), s.ws.PatientLinkMode());
-  for (const TDbLogMessage* m : s.ws.List().Rows()) writer.Write(*m);
+  s.window.OnProgress = nullptr;
+  const size_t written = ahead ? ahead->Finish() : 0;
+  const auto& rows = s.ws.List().Rows();
+  CheckWrittenRows(rows, s.ws.Messages(), written);
+  TRowWriter writer(out, format, TLogRowsColumns::Of(tags), s.ws.PatientLinkMode());
+  for (size_t i = written; i < rows.size(); ++i) writer.Write(*rows[i]);
   writer.Finish();
+  if (follow) FollowRows(s, *follow, writer, err);
   // Freeing a million records one by one would take longer than loading them.
   if (exitNow) exitNow(0);
   return 0;
 }
 
 int CmdExport(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> allowed = kSourceOptions;
-  allowed.insert(allowed.end(), kQueryOptions.begin(), kQueryOptions.end());
-  allowed.push_back("--into");
+  std::vector<std::string> allowed = QueryOptionNames();
+  allowed.insert(allowed.end(), {"--columns", "--raw", "--into"});
   a.AllowOnly(allowed);
   if (!a.Has("--into")) throw TUsageError("export needs --into ROOT");
   TSession s(host, a, err);
@@ -207,9 +224,9 @@ int RunOvlog(const std::vector<std::string>& args, std::istream& in, std::ostrea
     return 0;
   }
   try {
-    TArgs a(args, 2, {"--raw", "--verbose", "--regional", "--password-stdin"});
+    TArgs a(args, 2, {"--raw", "--verbose", "--regional", "--password-stdin", "--follow"});
     if (cmd != "index" && cmd != "write" && cmd != "query" && cmd != "export" && cmd != "kinds" &&
-        cmd != "config")
+        cmd != "config" && cmd != "stats")
       throw TUsageError("unknown command: " + cmd);
     SetRegionalSettings(a.Has("--regional") ? TFormatSettings::FromSystemLocale()
                                             : TFormatSettings::Iso());
@@ -220,6 +237,7 @@ int RunOvlog(const std::vector<std::string>& args, std::istream& in, std::ostrea
       if (cmd == "write") return CmdWrite(host, a, in, err);
       if (cmd == "config") return CmdConfig(host, a, in, out);
       if (cmd == "export") return CmdExport(host, a, out, err);
+      if (cmd == "stats") return CmdStats(host, a, out, err);
       return CmdQuery(host, a, out, err, exitNow);
     } catch (const TUsageError&) {
       throw;

@@ -5,36 +5,8 @@
 #include <ostream>
 
 #include "analyser/LogMessageCells.h"
-#include "analyser/cli/JsonLines.h"
 
 namespace {
-
-constexpr size_t kFlushAt = 1 << 20;
-
-// A CR, LF or TAB inside a TSV cell becomes one blank (CR LF too).
-std::string OneLine(const std::string& text) {
-  std::string r;
-  r.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;  // CR LF: one blank
-    r += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c;
-  }
-  return r;
-}
-
-void AppendCsvField(std::string& out, const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
-    out += text;
-    return;
-  }
-  out += '"';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
 
 // Display width of UTF-8 text: one per code point.
 size_t Width(const std::string& s) {
@@ -118,92 +90,90 @@ std::string TableCell(std::string_view text) {
 
 }  // namespace
 
-TRowWriter::TRowWriter(std::ostream& out, TOutputFormat format, TOutputColumns columns,
+TTableWriter::TTableWriter(std::ostream& out, std::vector<std::string> captions)
+    : out_(out), captions_(std::move(captions)) {}
+
+void TTableWriter::Write(const std::vector<std::string>& cells) {
+  std::vector<std::string> row;
+  row.reserve(cells.size());
+  for (const auto& c : cells) row.push_back(TableCell(c));
+  if (!finished_) {
+    rows_.push_back(std::move(row));
+    return;
+  }
+  std::string line;
+  AppendLine(row, line);
+  out_ << line;
+  out_.flush();
+}
+
+void TTableWriter::AppendLine(const std::vector<std::string>& cells, std::string& out) const {
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i) out += "  ";
+    out += cells[i];
+    const size_t w = Width(cells[i]);
+    if (i + 1 < cells.size() && i < widths_.size() && w < widths_[i])
+      out.append(widths_[i] - w, ' ');
+  }
+  out += '\n';
+}
+
+void TTableWriter::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  for (auto& c : captions_) {
+    c = TableCell(c);
+    widths_.push_back(Width(c));
+  }
+  for (const auto& row : rows_)
+    for (size_t i = 0; i < row.size() && i < widths_.size(); ++i)
+      widths_[i] = std::max(widths_[i], Width(row[i]));
+  std::string text;
+  AppendLine(captions_, text);
+  for (const auto& row : rows_) AppendLine(row, text);
+  rows_.clear();
+  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out_.flush();
+}
+
+TRowWriter::TRowWriter(std::ostream& out, TOutputFormat format, TLogRowsColumns columns,
                        bool patientLinkMode)
-    : out_(out), format_(format), columns_(std::move(columns)), patientLinkMode_(patientLinkMode) {}
+    : columns_(std::move(columns)), patientLinkMode_(patientLinkMode) {
+  switch (format) {
+    case TOutputFormat::Table:
+      table_ = std::make_unique<TTableWriter>(out, columns_.Captions);
+      break;
+    case TOutputFormat::Tsv:
+      rows_ = std::make_unique<TLogRowsWriter>(out, TLogRowsForm::Tsv, columns_, patientLinkMode);
+      break;
+    case TOutputFormat::Csv:
+      rows_ = std::make_unique<TLogRowsWriter>(out, TLogRowsForm::Csv, columns_, patientLinkMode);
+      break;
+    case TOutputFormat::Json:
+      rows_ =
+          std::make_unique<TLogRowsWriter>(out, TLogRowsForm::JsonLines, columns_, patientLinkMode);
+      break;
+  }
+}
 
 TRowWriter::~TRowWriter() = default;
 
-void TRowWriter::Flush() {
-  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-  buffer_.clear();
-}
-
 void TRowWriter::Write(const TDbLogMessage& m) {
-  switch (format_) {
-    case TOutputFormat::Json:
-      AppendMessageJson(buffer_, m);
-      buffer_ += '\n';
-      break;
-    case TOutputFormat::Tsv:
-    case TOutputFormat::Csv: {
-      const bool csv = format_ == TOutputFormat::Csv;
-      if (!headerWritten_) {
-        for (size_t i = 0; i < columns_.Captions.size(); ++i) {
-          if (i) buffer_ += csv ? ',' : '\t';
-          if (csv)
-            AppendCsvField(buffer_, columns_.Captions[i]);
-          else
-            buffer_ += columns_.Captions[i];
-        }
-        buffer_ += csv ? "\r\n" : "\n";
-        headerWritten_ = true;
-      }
-      for (size_t i = 0; i < columns_.Tags.size(); ++i) {
-        if (i) buffer_ += csv ? ',' : '\t';
-        std::string cell = LogCellText(m, columns_.Tags[i], patientLinkMode_);
-        if (csv)
-          AppendCsvField(buffer_, cell);
-        else
-          buffer_ += OneLine(cell);
-      }
-      buffer_ += csv ? "\r\n" : "\n";
-      break;
-    }
-    case TOutputFormat::Table: {
-      std::vector<std::string> row;
-      for (int tag : columns_.Tags) row.push_back(TableCell(LogCellText(m, tag, patientLinkMode_)));
-      tableRows_.push_back(std::move(row));
-      return;
-    }
+  if (rows_) {
+    rows_->Write(m);
+    return;
   }
-  if (buffer_.size() >= kFlushAt) Flush();
+  std::vector<std::string> cells;
+  cells.reserve(columns_.Tags.size());
+  for (int tag : columns_.Tags) cells.push_back(LogCellText(m, tag, patientLinkMode_));
+  table_->Write(cells);
 }
 
 void TRowWriter::Finish() {
-  if (format_ == TOutputFormat::Table) {
-    std::vector<size_t> widths;
-    for (auto& c : columns_.Captions) {
-      c = TableCell(c);
-      widths.push_back(Width(c));
-    }
-    for (const auto& row : tableRows_)
-      for (size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], Width(row[i]));
-    auto line = [&](const std::vector<std::string>& cells) {
-      std::string l;
-      for (size_t i = 0; i < cells.size(); ++i) {
-        if (i) l += "  ";
-        l += cells[i];
-        if (i + 1 < cells.size()) l.append(widths[i] - Width(cells[i]), ' ');
-      }
-      buffer_ += l;
-      buffer_ += '\n';
-    };
-    line(columns_.Captions);
-    for (const auto& row : tableRows_) line(row);
-    tableRows_.clear();
-  } else if ((format_ == TOutputFormat::Tsv || format_ == TOutputFormat::Csv) && !headerWritten_) {
-    // No rows: still the header line.
-    std::vector<std::string> none;
-    const bool csv = format_ == TOutputFormat::Csv;
-    for (size_t i = 0; i < columns_.Captions.size(); ++i) {
-      if (i) buffer_ += csv ? ',' : '\t';
-      buffer_ += columns_.Captions[i];
-    }
-    buffer_ += csv ? "\r\n" : "\n";
-    headerWritten_ = true;
-  }
-  Flush();
+  if (rows_)
+    rows_->Finish();
+  else
+    table_->Finish();
 }
 
 void AppendTerminalText(std::string& out, std::string_view text) {

@@ -2,11 +2,13 @@
 // The output forms of `ovlog query`: an aligned table, TSV, CSV and JSON Lines.
 
 #include <iosfwd>
+#include <memory>
 #include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analyser/LogRowsWriter.h"
 #include "logmodel/DbLogMessage.h"
 
 enum class TOutputFormat { Table, Tsv, Csv, Json };
@@ -40,31 +42,42 @@ class TTerminalSafeBuf : public std::streambuf {
   std::string out_;
 };
 
-// Column tags and captions, and a cell-text function, for the text forms.
-struct TOutputColumns {
-  std::vector<int> Tags;
-  std::vector<std::string> Captions;
+// An aligned table of cells. Rows are held until Finish knows the widths (every cell on one
+// line, escaped, at most kMaxTableCellWidth characters); rows written after Finish (ovlog
+// query --follow) go out at once in the widths of the rows before them.
+class TTableWriter {
+ public:
+  TTableWriter(std::ostream& out, std::vector<std::string> captions);
+  void Write(const std::vector<std::string>& cells);
+  void Finish();
+
+ private:
+  void AppendLine(const std::vector<std::string>& cells, std::string& out) const;
+
+  std::ostream& out_;
+  std::vector<std::string> captions_;
+  std::vector<size_t> widths_;
+  std::vector<std::vector<std::string>> rows_;
+  bool finished_ = false;
 };
 
+// The rows of ovlog query in every output form: the table here, the other forms through the
+// writer the window shares.
 class TRowWriter {
  public:
-  TRowWriter(std::ostream& out, TOutputFormat format, TOutputColumns columns, bool patientLinkMode);
+  TRowWriter(std::ostream& out, TOutputFormat format, TLogRowsColumns columns,
+             bool patientLinkMode);
   ~TRowWriter();
   TRowWriter(const TRowWriter&) = delete;
   TRowWriter& operator=(const TRowWriter&) = delete;
 
   void Write(const TDbLogMessage& m);
-  // Writes what is buffered (the table waits for all rows to know its widths).
+  // Writes what is buffered (the table waits for all rows to know its widths); rows may follow.
   void Finish();
 
  private:
-  void Flush();
-
-  std::ostream& out_;
-  TOutputFormat format_;
-  TOutputColumns columns_;
+  TLogRowsColumns columns_;
   bool patientLinkMode_;
-  bool headerWritten_ = false;
-  std::string buffer_;
-  std::vector<std::vector<std::string>> tableRows_;
+  std::unique_ptr<TTableWriter> table_;
+  std::unique_ptr<TLogRowsWriter> rows_;
 };

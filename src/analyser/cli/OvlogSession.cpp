@@ -61,6 +61,15 @@ void AddSelectionFilters(const TArgs& a, TDbSelectFilters& filters) {
       throw TUsageError("--patient needs CLINIC:ID");
     filters.AddNew<TPatientSelectFilter>(clinic, p.substr(colon + 1));
   }
+  if (a.Has("--image")) {
+    // IMAGE, or PATIENT:IMAGE for the image of one patient only.
+    std::string i = a.Get("--image");
+    size_t colon = i.find(':');
+    std::string patient = colon == std::string::npos ? std::string() : i.substr(0, colon);
+    std::string image = colon == std::string::npos ? i : i.substr(colon + 1);
+    if (CompactID(image).empty()) throw TUsageError("--image needs [PATIENT:]IMAGE");
+    filters.AddNew<TImageSelectFilter>(patient, image);
+  }
 }
 
 TAnalyserFiles FilesOf(const TArgs& a) {
@@ -182,6 +191,7 @@ void TCliWindow::SetLoadNotes(const std::vector<std::string>& notes) {
 
 void TCliWindow::ProcessPendingEvents() {
   if (OvlogSignal() != 0 && OnInterrupt) OnInterrupt();
+  if (OnProgress) OnProgress();
 }
 
 void TCliWindow::WaitForEvents() {
@@ -226,10 +236,13 @@ TSession::TSession(TOvlogHost& host, const TArgs& a, std::ostream& err)
   window.From = EditText(a.Get("--from"));
   window.To = EditText(a.Get("--to"));
   window.Max = a.Get("--max", "10000");
+  // Mistakes in the selection options are named before anything is connected.
+  TDbSelectFilters checked;
+  AddSelectionFilters(a, checked);
   ws.AddSelectionFilters = [&a](TDbSelectFilters& f) { AddSelectionFilters(a, f); };
 }
 
-void TSession::LoadAndShow(const TArgs& a, const std::vector<int>& tags) {
+void TSession::LoadAndShow(const TArgs& a, const std::vector<int>& tags, bool sortAsAsked) {
   ws.Load();
   ThrowIfCancelled();
   window.Filter = a.Get("--filter");
@@ -237,8 +250,11 @@ void TSession::LoadAndShow(const TArgs& a, const std::vector<int>& tags) {
   list.ClearColumns();
   for (int t : tags) list.AddColumn(t, LogColumnCaption(t), DefaultColumnWidth(t));
   ws.ApplyTextFilter();
-  if (!a.Has("--sort")) return;
-  std::string sort = a.Get("--sort");
+  if (!sortAsAsked) return;
+  // Who did what to a patient or an image reads in time order.
+  const bool history = a.Has("--patient") || a.Has("--image");
+  if (!a.Has("--sort") && !history) return;
+  std::string sort = a.Get("--sort", "lcTimeStamp");
   bool desc = false;
   size_t colon = sort.find(':');
   if (colon != std::string::npos) {
@@ -252,12 +268,26 @@ void TSession::LoadAndShow(const TArgs& a, const std::vector<int>& tags) {
   for (int i = 0; i < list.ColumnCount(); ++i)
     if (list.ColumnTag(i) == tag) column = i;
   if (column < 0) column = list.AddColumn(tag, LogColumnCaption(tag), DefaultColumnWidth(tag));
-  list.HeaderClick(column, TMouseButton::mbLeft);
-  if (desc) list.HeaderClick(column, TMouseButton::mbLeft);
+  list.SetSort(column, desc ? TSortDirection::sdDescending : TSortDirection::sdAscending);
 }
 
 int ColumnOption(const std::string& name) {
   auto c = LogColumnFromName(name);
   if (!c) throw TUsageError("unknown column: " + name);
   return *c;
+}
+
+std::vector<std::string> QueryOptionNames() {
+  return {"--folder",  "--config", "--db-config", "--type",  "--from",   "--to",
+          "--max",     "--filter", "--computer",  "--user",  "--client", "--function",
+          "--patient", "--image",  "--sort",      "--format"};
+}
+
+TOutputFormat FormatOption(const TArgs& a, bool terminal) {
+  std::string f = a.Get("--format", terminal ? "table" : "tsv");
+  if (f == "table") return TOutputFormat::Table;
+  if (f == "tsv") return TOutputFormat::Tsv;
+  if (f == "csv") return TOutputFormat::Csv;
+  if (f == "json") return TOutputFormat::Json;
+  throw TUsageError("unknown format: " + f);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analyser/LogAnalyserWorkspace.h"
+#include "analyser/cli/OvlogOutput.h"
 #include "core/KrnApp.h"
 #include "logfiles/OvLogFilesConnection.h"
 #include "logmodel/OrvantaBasicCore.h"
@@ -85,6 +86,8 @@ class TCliWindow : public ILogAnalyserWindow {
 
   std::string From, To, Max = "10000", Filter, ExportRoot;
   std::function<void()> OnInterrupt;
+  // Called between records of a load, on its thread.
+  std::function<void()> OnProgress;
 
  private:
   std::ostream& err_;
@@ -108,8 +111,9 @@ struct TSession {
   TSession(TOvlogHost& host, const TArgs& a, std::ostream& err);
 
   // The load, the text filter and the sort, as the window runs them; a signal during the load
-  // raises EOvlogCancelled.
-  void LoadAndShow(const TArgs& a, const std::vector<int>& tags);
+  // raises EOvlogCancelled. Rows about a patient or an image (--patient, --image) come in time
+  // order unless --sort says otherwise; without sortAsAsked --sort is left to the command.
+  void LoadAndShow(const TArgs& a, const std::vector<int>& tags, bool sortAsAsked = true);
 
   TCliWindow window;
   TNoTimer timer;
@@ -119,3 +123,9 @@ struct TSession {
 
 // The log column of a --columns or --sort name.
 int ColumnOption(const std::string& name);
+
+// The source options and the selection options that query, export and stats share.
+std::vector<std::string> QueryOptionNames();
+
+// The output form of --format: table on a terminal, else tsv, unless the option names one.
+TOutputFormat FormatOption(const TArgs& a, bool terminal);

@@ -3,8 +3,8 @@
 #include <istream>
 #include <ostream>
 
+#include "analyser/JsonLines.h"
 #include "analyser/cli/BulkInsert.h"
-#include "analyser/cli/JsonLines.h"
 #include "analyser/cli/OvlogCommands.h"
 #include "analyser/cli/OvlogSession.h"
 #include "analyser/cli/OvlogSignals.h"

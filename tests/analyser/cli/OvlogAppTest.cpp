@@ -93,6 +93,34 @@ TEST(Ovlog, FailuresEndWithTheMessageAndUsageErrorsWithStatus2) {
   EXPECT_EQ(Ovlog({"--help"}).status, 0);
 }
 
+TEST(Ovlog, StatsFollowAndImageMistakesAreNamedBeforeAnythingIsLoaded) {
+  TempDir dir;
+  const std::string missing = dir / "nope";  // loading would fail otherwise
+  struct Case {
+    std::vector<std::string> args;
+    std::string first;
+  } cases[] = {
+      {{"stats", "--folder", missing},
+       "ovlog: stats needs --by KEY[,KEY]: function, user, "
+       "computer, client, day, hour, result"},
+      {{"stats", "--folder", missing, "--by", "user,weekday"},
+       "ovlog: unknown key: weekday (keys: function, user, computer, client, day, hour, result)"},
+      {{"stats", "--folder", missing, "--by", "day,day"}, "ovlog: key given twice: day"},
+      {{"stats", "--folder", missing, "--by", "day", "--sort", "lcUserName"},
+       "ovlog: stats sorts by count only: --sort count[:asc|:desc]"},
+      {{"stats", "--folder", missing, "--by", "day", "--columns", "lcText"},
+       "ovlog: unknown option: --columns"},
+      {{"query", "--folder", missing, "--follow", "--raw"},
+       "ovlog: --follow prints the rows as the window shows them: not with --raw"},
+      {{"query", "--folder", missing, "--image", "4711:"}, "ovlog: --image needs [PATIENT:]IMAGE"},
+  };
+  for (const auto& c : cases) {
+    Outcome o = Ovlog(c.args);
+    EXPECT_EQ(o.status, 2) << c.first;
+    EXPECT_EQ(o.err.substr(0, o.err.find('\n')), c.first);
+  }
+}
+
 TEST(Ovlog, VerboseShowsDiagnosticLines) {
   TempDir dir;
   Outcome r = Ovlog({"index", "--folder", dir.str(), "--verbose"});
@@ -187,4 +215,25 @@ TEST(Ovlog, WriteStopsAtABadLineWithItsNumberAndTheCountStoredBeforeIt) {
   Outcome q = Ovlog({"query", "--folder", dir.str(), "--raw", "--format", "json"});
   EXPECT_EQ(std::count(q.out.begin(), q.out.end(), '\n'), 3);
   EXPECT_EQ(Ovlog({"write", "--folder", dir.str(), "--batch", "0"}).status, 2);
+}
+
+TEST(Ovlog, JsonRowsWrittenDuringTheLoadAreTheRowsOfTheList) {
+  TempDir dir;
+  // Enough messages for rows to be handed over while the load runs; some dropped by the keep
+  // rule.
+  std::string text = "Log file created: 2020-02-01 08:00:00\r\n";
+  for (int i = 0; i < 20000; ++i)
+    text += "TS=2020-02-01 09:00:00\tPI=" + std::to_string(i) +
+            (i % 7 == 0 ? std::string("\r\n") : "\tOP=APPSTART\tTX=m" + std::to_string(i) + "\r\n");
+  dir.Write("[WS01] 2020-02.log", text);
+  dir.Write("[WS02] 2020-02.log", text);
+  const std::vector<std::string> query = {"query", "--folder", dir.str(), "--format",
+                                          "json",  "--max",    "100000"};
+  Outcome during = Ovlog(query);
+  std::vector<std::string> after = query;
+  after.insert(after.end(), {"--filter", ""});  // rows written after the load
+  Outcome plain = Ovlog(after);
+  ASSERT_EQ(during.status, 0) << during.err;
+  EXPECT_EQ(std::count(during.out.begin(), during.out.end(), '\n'), 2 * (20000 - 2858));
+  EXPECT_TRUE(during.out == plain.out);
 }

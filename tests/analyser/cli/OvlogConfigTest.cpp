@@ -110,12 +110,16 @@ TEST_F(OvlogConfig, RefusesUnknownKeysAndPasswordsOnTheCommandLine) {
 }
 
 TEST_F(OvlogConfig, AStoredPasswordThatCannotBeDecipheredIsAWarning) {
-  dir.Write("DbCfg.ini", "[FirebirdDb]\nServer=db01\nPasswordEnc=bm90IG91cnM=\n");
-  Outcome r = Ovlog({"config", "--db-config", cfg, "--type", "Ov3Firebird"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err,
-            "warning: FirebirdDb: the stored password could not be deciphered (Invalid enciphered "
-            "password); the default login is used until it is set again\n");
+  for (const auto& [type, section] :
+       {std::pair{"Ov3Firebird", "FirebirdDb"}, std::pair{"Ov3DbSqlServer", "SqlServerDac"}}) {
+    SCOPED_TRACE(type);
+    dir.Write("DbCfg.ini", std::string("[") + section + "]\nPasswordEnc=bm90IG91cnM=\n");
+    Outcome r = Ovlog({"config", "--db-config", cfg, "--type", type});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, std::string("warning: ") + section +
+                         ": the stored password could not be deciphered (Invalid enciphered "
+                         "password); the default login is used until it is set again\n");
+  }
 }
 
 TEST_F(OvlogConfig, TheAnalysersFolderGetsTheKindAsItsSelection) {

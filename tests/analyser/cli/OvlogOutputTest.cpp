@@ -61,7 +61,7 @@ std::string OnATerminal(const std::vector<std::string>& args) {
 TEST(OvlogOutput, TableCellsAreBoundedAndEscaped) {
   std::ostringstream out;
   {
-    TRowWriter writer(out, TOutputFormat::Table, {{lcText, lcComputerName}, {"Text", "Computer"}},
+    TRowWriter writer(out, TOutputFormat::Table, TLogRowsColumns::Of({lcText, lcComputerName}),
                       false);
     TDbLogMessage m;
     m.ComputerName = "WS\x1B[2J\x07";

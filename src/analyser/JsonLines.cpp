@@ -1,4 +1,4 @@
-#include "analyser/cli/JsonLines.h"
+#include "analyser/JsonLines.h"
 
 #include <charconv>
 #include <cmath>
@@ -240,6 +240,16 @@ class TRawWriter {
 };
 
 }  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  std::string scratch;
+  const std::string_view decoded = DecodeLogTextView(text, scratch);
+  const size_t old = out.size();
+  out.resize(old + decoded.size() * 6 + 2);
+  TRawWriter w(out.data() + old);
+  w.String(decoded);
+  out.resize(static_cast<size_t>(w.end() - out.data()));
+}
 
 void AppendMessageJson(std::string& out, const TDbLogMessage& m) {
   std::string scratch[12];

@@ -1,0 +1,79 @@
+#!/bin/bash
+# A Firebird select of ROWS log messages: ovlog's (the kind's result set over Qt's QIBASE
+# driver, walked as `ovlog query --raw` walks it, printed as JSON) against the server's own
+# isql-fb running the same statement, alternately, on the private server the tests use.
+#
+#   bench/bench_select_firebird.sh [OVLOG] [ROWS] [RUNS]     (100000 rows, 3 runs each)
+#
+# OVLOG defaults to build-rel's ovlog, else build's. Prints the median wall time of each and
+# their ratio.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+ovlog=${1:-}
+if [ -z "$ovlog" ]; then
+  for b in build-rel build; do
+    [ -x "$b/src/analyser/cli/ovlog" ] && { ovlog=$root/$b/src/analyser/cli/ovlog; break; }
+  done
+fi
+[ -x "$ovlog" ] || { echo "no ovlog: build it first, or name it" >&2; exit 2; }
+rows=${2:-100000}
+runs=${3:-3}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ovbench-XXXXXX")
+# shellcheck source=bench/firebird-server.sh
+. bench/firebird-server.sh
+cleanup() {
+  fb_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+FB_ORVANTA_PASSWORD=bench1 fb_start "$work"
+fb_createdb "$work" bench
+db=$work/fb/data/bench.fdb
+export FIREBIRD=$work/fb/root FIREBIRD_LOCK=$work/fb/lock FIREBIRD_TMP=$work/fb/tmp
+isql=(isql-fb -q -ch UTF8 -user Orvanta -password bench1 "127.0.0.1/$fb_port:$db")
+
+# Rows like the suite's: texts in every column, a two-line parameters text, one per second.
+"${isql[@]}" >/dev/null <<SQL
+SET TERM ^ ;
+EXECUTE BLOCK AS DECLARE i INTEGER = 0;
+BEGIN
+  WHILE (i < $rows) DO BEGIN
+    INSERT INTO "LOGMESSAGE" ("FUNCTIONID", "CLINICID", "PATIENTID", "IMAGEID", "IMGVNUM",
+      "LOGMESSAGE", "LOGPARAMETERS", "LOGRESULT", "OVVERSION", "LOGSOURCE", "USERNAME",
+      "COMPUTERNAME", "CLIENTNAME", "LOCATIONNAME", "TIMEOFMESSAGE", "PROCID")
+    VALUES (MOD(:i, 26) + 1, MOD(:i, 5), :i, :i * 7, 1, 'Opened patient ' || :i || ' from search',
+      'Clinic=Smile Studio' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'Device=Sensor ' || MOD(:i, 9),
+      MOD(:i, 2), '6.1.3.2', MOD(:i, 4), 'user' || MOD(:i, 300), 'WS0' || MOD(:i, 10), 'client',
+      'Main street', DATEADD(:i SECOND TO TIMESTAMP '2020-01-01 08:00:00'), 18516);
+    i = i + 1;
+  END
+END^
+SET TERM ; ^
+COMMIT;
+SQL
+printf '[FirebirdDb]\nServer=127.0.0.1/%s\nUser=Orvanta\nPassword=bench1\nDbFilename=%s\n' \
+  "$fb_port" "$db" >"$work/DbCfg.ini"
+echo "select first $rows * from \"V_SELECTLOGMESSAGES\" Order by \"TIMEOFMESSAGE\" Asc;" \
+  >"$work/select.sql"
+
+wall() {  # wall COMMAND...: seconds taken, output dropped
+  local t0=$EPOCHREALTIME
+  "$@" >/dev/null
+  awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN {printf "%.3f\n", b - a}'
+}
+median() { sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+: >"$work/isql"
+: >"$work/ovlog"
+for _ in $(seq "$runs"); do
+  wall "${isql[@]}" -i "$work/select.sql" >>"$work/isql"
+  wall "$ovlog" query --db-config "$work/DbCfg.ini" --type Ov3Firebird --max "$rows" --raw \
+    --format json >>"$work/ovlog"
+done
+i=$(median <"$work/isql")
+o=$(median <"$work/ovlog")
+echo "select of $rows log messages from Firebird 3 on loopback, median of $runs runs"
+echo "isql-fb  $i s   ($(tr '\n' ' ' <"$work/isql"))"
+echo "ovlog    $o s   ($(tr '\n' ' ' <"$work/ovlog"))"
+awk -v o="$o" -v i="$i" 'BEGIN {printf "ovlog / isql-fb = %.2f\n", o / i}'

@@ -1,0 +1,37 @@
+# Sourced by the Firebird benchmarks: a private Firebird server for the run, as the tests make
+# theirs (tests/support/firebird-server.sh), on a free loopback port. Needs the project root
+# as the current folder.
+#
+#   fb_start WORK          starts the server with its state in WORK/fb; sets fb_port
+#   fb_createdb WORK NAME  creates WORK/fb/data/NAME.fdb with the tests' log schema
+#   fb_stop                stops the server (call it from the script's EXIT trap)
+
+fb_server=""
+fb_port=""
+
+fb_stop() {
+  if [ -n "$fb_server" ]; then
+    kill -TERM "$fb_server" 2>/dev/null || true
+    for _ in $(seq 100); do kill -0 "$fb_server" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$fb_server" 2>/dev/null || true
+    fb_server=""
+  fi
+}
+
+fb_start() {
+  fb_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  bash tests/support/firebird-server.sh run "$1/fb" "$fb_port" "${FB_ORVANTA_PASSWORD:-unused}" \
+    >"$1/server.out" 2>&1 &
+  fb_server=$!
+  for _ in $(seq 200); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$fb_port") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "the Firebird server did not start (see $1/server.out)" >&2
+  return 1
+}
+
+fb_createdb() {
+  bash tests/support/firebird-server.sh createdb "$1/fb" "$fb_port" "$1/fb/data/$2.fdb" \
+    tests/firebird/schema.sql >/dev/null
+}

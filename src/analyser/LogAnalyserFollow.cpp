@@ -1,0 +1,70 @@
+#include "analyser/LogAnalyserFollow.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "analyser/LogAnalyserWorkspace.h"
+#include "core/KrnError.h"
+#include "logfiles/OvLogFilesConnection.h"
+#include "logfiles/OvLogFilesFollower.h"
+
+TLogAnalyserFollow::TLogAnalyserFollow(TLogAnalyserWorkspace& workspace) : ws_(workspace) {}
+
+TLogAnalyserFollow::~TLogAnalyserFollow() = default;
+
+void TLogAnalyserFollow::Start() {
+  Stop();
+  ws_.Connect();
+  auto* folder = dynamic_cast<TOvLogFilesConnection*>(ws_.Connection());
+  if (!folder) RaiseError(SFollowNeedsLogFiles);
+  filters_ = TDbSelectFilters();
+  ws_.AddSelection(filters_);
+  auto follower = std::make_unique<TOvLogFilesFollower>(folder->Index(), &filters_);
+  follower->Start();
+  follower_ = std::move(follower);
+  connection_ = folder;
+  firstPoll_ = true;
+}
+
+void TLogAnalyserFollow::Stop() {
+  follower_.reset();
+  connection_ = nullptr;
+}
+
+std::vector<TDbLogMessage*> TLogAnalyserFollow::Poll() {
+  if (!follower_) return {};
+  if (ws_.Connection() != connection_ || !connection_->IsConnected()) {
+    Stop();
+    RaiseError("Follow stopped: the log files folder was closed");
+  }
+  std::vector<std::unique_ptr<TDbLogMessage>> read;
+  follower_->ReadAppended([&read](const TDbLogMessage& m) {
+    read.push_back(std::make_unique<TDbLogMessage>());
+    read.back()->Assign(m);
+  });
+  if (std::exchange(firstPoll_, false)) LeaveOutLoaded(read);
+  std::stable_sort(read.begin(), read.end(),
+                   [](const auto& a, const auto& b) { return a->TimeStamp < b->TimeStamp; });
+  return ws_.AppendMessages(std::move(read));
+}
+
+void TLogAnalyserFollow::LeaveOutLoaded(std::vector<std::unique_ptr<TDbLogMessage>>& read) const {
+  if (read.empty()) return;
+  // Lines appended while the load ran may have been read by it too: one read message takes
+  // out one equal loaded message, so repeated equal lines stay as often as they were written.
+  std::unordered_map<double, std::vector<const TDbLogMessage*>> loaded;
+  TDateTime earliest = read.front()->TimeStamp;
+  for (const auto& m : read) earliest = std::min(earliest, m->TimeStamp);
+  for (const auto& m : ws_.Messages())
+    if (m->TimeStamp >= earliest) loaded[m->TimeStamp].push_back(m.get());
+  std::erase_if(read, [&](const std::unique_ptr<TDbLogMessage>& m) {
+    auto it = loaded.find(m->TimeStamp);
+    if (it == loaded.end()) return false;
+    auto& same = it->second;
+    auto match =
+        std::find_if(same.begin(), same.end(), [&](const TDbLogMessage* l) { return *l == *m; });
+    if (match == same.end()) return false;
+    same.erase(match);
+    return true;
+  });
+}

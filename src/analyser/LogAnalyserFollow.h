@@ -1,0 +1,47 @@
+#pragma once
+// Follow for a log-files folder: the messages that workstations append after a load join the
+// workspace as the load's did (the same selection, keep rule and text filter, the list's sort)
+// within the maximum count. The window's Follow toggle and `ovlog query --follow` poll it.
+
+#include <memory>
+#include <vector>
+
+#include "logmodel/DbSelectFilters.h"
+
+class TLogAnalyserWorkspace;
+class TOvDbConnection;
+class TOvLogFilesFollower;
+class TDbLogMessage;
+
+inline constexpr const char* SFollowNeedsLogFiles =
+    "Only a log files folder can be followed; the selected database is of another kind";
+
+class TLogAnalyserFollow {
+ public:
+  explicit TLogAnalyserFollow(TLogAnalyserWorkspace& workspace);
+  ~TLogAnalyserFollow();
+  TLogAnalyserFollow(const TLogAnalyserFollow&) = delete;
+  TLogAnalyserFollow& operator=(const TLogAnalyserFollow&) = delete;
+
+  // Connects (as Load does) and marks where every file of the folder ends, with the selection
+  // of the edits as they are now. Call it right before the Load it follows: the first Poll
+  // then leaves out the lines that this load read as well, and misses none appended while it
+  // ran. Fails with SFollowNeedsLogFiles for the other kinds.
+  void Start();
+  void Stop();
+  bool Active() const { return follower_ != nullptr; }
+
+  // Reads what was appended since the last read into the workspace and returns the rows it
+  // added to the view, in time order. Stops following, and raises, when the workspace no
+  // longer holds the connection that Start found.
+  std::vector<TDbLogMessage*> Poll();
+
+ private:
+  void LeaveOutLoaded(std::vector<std::unique_ptr<TDbLogMessage>>& read) const;
+
+  TLogAnalyserWorkspace& ws_;
+  TOvDbConnection* connection_ = nullptr;
+  TDbSelectFilters filters_;
+  std::unique_ptr<TOvLogFilesFollower> follower_;
+  bool firstPoll_ = false;
+};

@@ -1,0 +1,29 @@
+#include "analyser/LogHistorySubject.h"
+
+TLogHistorySubject TLogHistorySubject::PatientOf(const TDbLogMessage& m) {
+  TLogHistorySubject s;
+  s.Kind = TKind::Patient;
+  s.ClinicID = m.ClinicID;
+  s.PatientID = m.PatID.str();
+  return s;
+}
+
+TLogHistorySubject TLogHistorySubject::ImageOf(const TDbLogMessage& m) {
+  TLogHistorySubject s;
+  s.Kind = TKind::Image;
+  s.ImageID = m.ImgID.str();
+  return s;
+}
+
+bool TLogHistorySubject::Empty() const {
+  // The Firebird kind reads a missing identifier as 0.
+  const std::string id = CompactID(Kind == TKind::Patient ? PatientID : ImageID);
+  return id.empty() || id == "0";
+}
+
+void TLogHistorySubject::AddFilters(TDbSelectFilters& filters) const {
+  if (Kind == TKind::Patient)
+    filters.AddNew<TPatientSelectFilter>(ClinicID, PatientID);
+  else
+    filters.AddNew<TImageSelectFilter>(std::string(), ImageID);
+}

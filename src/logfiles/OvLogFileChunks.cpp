@@ -1,0 +1,136 @@
+#include "logfiles/OvLogFileChunks.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/KrnError.h"
+#include "core/KrnFormat.h"
+#include "core/KrnText.h"
+#include "logfiles/OvLogFileAppend.h"
+
+namespace {
+
+class TReadFile {
+ public:
+  explicit TReadFile(const std::string& name) : name_(name), fd_(OpenLogFileForReading(name)) {}
+  ~TReadFile() { close(fd_); }
+  TReadFile(const TReadFile&) = delete;
+  TReadFile& operator=(const TReadFile&) = delete;
+
+  int64_t Size() {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) Fail(errno);
+    return static_cast<int64_t>(st.st_size);
+  }
+  // Appends up to len bytes from offset to out; fewer only at the end of the file.
+  size_t ReadAt(int64_t offset, size_t len, std::string& out) {
+    const size_t start = out.size();
+    out.resize(start + len);
+    size_t done = 0;
+    while (done < len) {
+      ssize_t n = pread(fd_, out.data() + start + done, len - done,
+                        static_cast<off_t>(offset + static_cast<int64_t>(done)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail(errno);
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    out.resize(start + done);
+    return done;
+  }
+
+ private:
+  [[noreturn]] void Fail(int err) {
+    RaiseError(Format("Error reading file \"%s\". %s", {name_, std::strerror(err)}));
+  }
+
+  const std::string& name_;
+  int fd_;
+};
+
+bool IsBreak(char c) {
+  return c == '\r' || c == '\n';
+}
+
+// Reads on from the end of text until a line break or the end of the file; text then ends
+// with that break (or at the end of the file).
+void ReadToLineEnd(TReadFile& file, int64_t offset, std::string& text) {
+  if (!text.empty() && IsBreak(text.back())) return;
+  constexpr size_t kStep = 64 * 1024;
+  for (;;) {
+    const size_t old = text.size();
+    const size_t got = file.ReadAt(offset + static_cast<int64_t>(old), kStep, text);
+    const auto end = text.begin() + static_cast<std::ptrdiff_t>(old);
+    auto brk = std::find_if(end, text.end(), IsBreak);
+    if (brk != text.end()) {
+      text.erase(brk + 1, text.end());
+      return;
+    }
+    if (got < kStep) return;
+  }
+}
+
+}  // namespace
+
+int LogChunkCount(int64_t size, int64_t chunkBytes) {
+  return static_cast<int>(std::max<int64_t>(1, (size + chunkBytes - 1) / chunkBytes));
+}
+
+std::string_view ReadLogChunk(const std::string& fileName, int part, int parts, std::string& buffer,
+                              int64_t chunkBytes) {
+  buffer.clear();
+  TReadFile file(fileName);
+  const int64_t size = file.Size();
+  std::string head;
+  file.ReadAt(0, 3, head);
+  const TTextBom bom = DetectBom(head);
+  if (bom == TTextBom::Utf16LE || bom == TTextBom::Utf16BE) {
+    if (part != 0) return {};
+    const int64_t skip = static_cast<int64_t>(BomSize(bom));
+    std::string bytes;
+    file.ReadAt(skip, static_cast<size_t>(std::max<int64_t>(0, size - skip)), bytes);
+    buffer = Utf16BytesToUtf8(bytes, bom == TTextBom::Utf16BE);
+    return buffer;
+  }
+  // Cuts fall on the file's bytes, the byte-order mark included: it is left out of piece 0's
+  // text only.
+  const int64_t begin = part * chunkBytes;
+  const int64_t end = part + 1 >= parts ? size : std::min(size, (part + 1) * chunkBytes);
+  if (begin >= end) return {};
+  // A piece after the first starts behind the first line break at or after its start - 1: the
+  // line running over the cut belongs to the piece before.
+  const int64_t from = part == 0 ? 0 : begin - 1;
+  file.ReadAt(from, static_cast<size_t>(end - from), buffer);
+  size_t start = 0;
+  if (part > 0) {
+    const size_t brk = buffer.find_first_of("\r\n");
+    if (brk == std::string::npos || from + static_cast<int64_t>(brk) >= end - 1) return {};
+    start = brk + 1;
+  }
+  if (static_cast<int64_t>(buffer.size()) == end - from) ReadToLineEnd(file, from, buffer);
+  if (part == 0) start = std::min(BomSize(bom), buffer.size());
+  return std::string_view(buffer).substr(start);
+}
+
+bool NextLogLine(std::string_view text, size_t& pos, std::string_view& line) {
+  const size_t n = text.size();
+  if (pos >= n) return false;
+  const char* base = text.data();
+  const void* lf = std::memchr(base + pos, '\n', n - pos);
+  size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - base) : n;
+  // A lone CR ends a line as well.
+  const void* cr = std::memchr(base + pos, '\r', end - pos);
+  if (cr) {
+    size_t c = static_cast<size_t>(static_cast<const char*>(cr) - base);
+    line = std::string_view(base + pos, c - pos);
+    pos = (c + 1 < n && base[c + 1] == '\n') ? c + 2 : c + 1;
+    return true;
+  }
+  line = std::string_view(base + pos, end - pos);
+  pos = end + 1;
+  return true;
+}

@@ -1,0 +1,191 @@
+#include "logfiles/OvLogFilesFollower.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "core/KrnError.h"
+#include "core/KrnFormat.h"
+#include "core/KrnText.h"
+#include "core/KrnUtils.h"
+#include "logfiles/OvLogFileAppend.h"
+#include "logfiles/OvLogFilesDataSet.h"
+
+namespace {
+
+constexpr int64_t kBlock = 1 << 16;
+
+// How a file's lines are stored: bytes (UTF-8 or Windows-1252) or UTF-16 code units, after
+// the byte-order mark.
+struct TFileEncoding {
+  int64_t Base = 0;  // the size of the byte-order mark
+  bool Utf16 = false;
+  bool BigEndian = false;
+};
+
+class TOpenFile {
+ public:
+  explicit TOpenFile(const std::string& name) : name_(name), fd_(OpenLogFileForReading(name)) {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) Fail(errno);
+    Size = st.st_size;
+    Inode = st.st_ino;
+    char head[3];
+    const std::string_view start(head,
+                                 static_cast<size_t>(Read(head, std::min<int64_t>(3, Size), 0)));
+    const TTextBom bom = DetectBom(start);
+    Encoding.Base = static_cast<int64_t>(BomSize(bom));
+    Encoding.Utf16 = bom == TTextBom::Utf16LE || bom == TTextBom::Utf16BE;
+    Encoding.BigEndian = bom == TTextBom::Utf16BE;
+  }
+  ~TOpenFile() { close(fd_); }
+  TOpenFile(const TOpenFile&) = delete;
+  TOpenFile& operator=(const TOpenFile&) = delete;
+
+  // The bytes of [from, to).
+  std::string ReadRange(int64_t from, int64_t to) {
+    std::string bytes(static_cast<size_t>(to - from), '\0');
+    bytes.resize(static_cast<size_t>(Read(bytes.data(), to - from, from)));
+    return bytes;
+  }
+
+  int64_t Size = 0;
+  uint64_t Inode = 0;
+  TFileEncoding Encoding;
+
+ private:
+  int64_t Read(char* into, int64_t count, int64_t at) {
+    int64_t done = 0;
+    while (done < count) {
+      ssize_t n = pread(fd_, into + done, static_cast<size_t>(count - done), at + done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail(errno);
+      if (n == 0) break;  // cut shorter since fstat
+      done += n;
+    }
+    return done;
+  }
+  [[noreturn]] void Fail(int err) {
+    RaiseError(Format("Error reading file \"%s\". %s", {name_, std::strerror(err)}));
+  }
+
+  std::string name_;
+  int fd_;
+};
+
+// The length of the part of bytes (which start at a character boundary) that ends with the
+// last line break, CR or LF; 0 when there is none. A CR whose LF is still to come ends its
+// line as well: the LF then reads as an empty line, which holds no message.
+size_t CompleteLinesLength(std::string_view bytes, const TFileEncoding& e) {
+  if (!e.Utf16) {
+    const size_t last = bytes.find_last_of("\r\n");
+    return last == std::string_view::npos ? 0 : last + 1;
+  }
+  for (size_t end = bytes.size() & ~size_t(1); end >= 2; end -= 2) {
+    const auto lo = static_cast<unsigned char>(bytes[end - (e.BigEndian ? 1 : 2)]);
+    const auto hi = static_cast<unsigned char>(bytes[end - (e.BigEndian ? 2 : 1)]);
+    if (hi == 0 && (lo == '\n' || lo == '\r')) return end;
+  }
+  return 0;
+}
+
+// Where the last complete line of a file ends, reading backward block by block.
+int64_t EndOfCompleteLines(TOpenFile& f) {
+  int64_t end = f.Size;
+  if (f.Encoding.Utf16) end -= (end - f.Encoding.Base) % 2;
+  while (end > f.Encoding.Base) {
+    const int64_t start = std::max(f.Encoding.Base, end - kBlock);
+    const std::string block = f.ReadRange(start, end);
+    const size_t length = CompleteLinesLength(block, f.Encoding);
+    if (length > 0) return start + static_cast<int64_t>(length);
+    end = start;
+  }
+  return f.Encoding.Base;
+}
+
+}  // namespace
+
+TOvLogFilesFollower::TOvLogFilesFollower(TOvLogFilesIndex& index, const TDbSelectFilters* filters)
+    : index_(index), selection_(filters), reader_(codes_) {}
+
+void TOvLogFilesFollower::Start() {
+  // The watcher sees only what this computer writes into the folder; then the folder is
+  // listed again at every read (a rescan of an unchanged folder opens no file).
+  rescanEveryRead_ = !index_.AutoRescan() || IsNetworkPath(index_.Root());
+  files_.clear();
+  const int count = index_.Count();
+  for (int i = 0; i < count; ++i) {
+    const TOvLogFileInfo& info = *index_.Items(i);
+    TOpenFile f(info.FileName);
+    TFileState& state = files_[info.FileName];
+    state.Offset = EndOfCompleteLines(f);
+    state.Inode = f.Inode;
+    state.SeenSize = info.FileSize;
+    state.SeenTime = info.FileTime;
+  }
+}
+
+int TOvLogFilesFollower::ReadAppended(const std::function<void(const TDbLogMessage&)>& sink) {
+  if (rescanEveryRead_)
+    index_.Rescan();
+  else
+    index_.Count();
+  for (auto& [name, state] : files_) state.Present = false;
+  int delivered = 0;
+  std::vector<std::string> errors;
+  for (int i = 0; i < index_.KnownCount(); ++i) {
+    const TOvLogFileInfo& info = *index_.Items(i);
+    TFileState& state = files_[info.FileName];  // a new file starts at its beginning
+    state.Present = true;
+    if (state.SeenSize == info.FileSize && state.SeenTime == info.FileTime) continue;
+    if (!selection_.StationMatches(info)) continue;
+    try {
+      delivered += ReadFile(info, state, sink);
+      state.SeenSize = info.FileSize;
+      state.SeenTime = info.FileTime;
+    } catch (const EKrnError& e) {
+      errors.push_back(e.what());
+    }
+  }
+  std::erase_if(files_, [](const auto& entry) { return !entry.second.Present; });
+  if (!errors.empty()) {
+    std::string text = errors.front();
+    for (size_t i = 1; i < errors.size(); ++i) text += "\r\n" + errors[i];
+    RaiseError(text);
+  }
+  return delivered;
+}
+
+int TOvLogFilesFollower::ReadFile(const TOvLogFileInfo& info, TFileState& state,
+                                  const std::function<void(const TDbLogMessage&)>& sink) {
+  TOpenFile f(info.FileName);
+  // Another file under the same name, or one cut shorter: read from its start.
+  if ((state.Inode != 0 && f.Inode != state.Inode) || f.Size < state.Offset) state.Offset = 0;
+  state.Inode = f.Inode;
+  const int64_t start = std::max(state.Offset, f.Encoding.Base);
+  if (f.Size <= start) return 0;
+  std::string bytes = f.ReadRange(start, f.Size);
+  const size_t length = CompleteLinesLength(bytes, f.Encoding);
+  if (length == 0) return 0;  // a line still being written
+  bytes.resize(length);
+  state.Offset = start + static_cast<int64_t>(length);
+  if (f.Encoding.Utf16) bytes = Utf16BytesToUtf8(bytes, f.Encoding.BigEndian);
+  return ReadLines(bytes, sink);
+}
+
+int TOvLogFilesFollower::ReadLines(const std::string& lines,
+                                   const std::function<void(const TDbLogMessage&)>& sink) {
+  size_t pos = 0;
+  std::string_view line;
+  int delivered = 0;
+  while (NextLogLine(lines, pos, line)) {
+    if (!reader_.ReadLine(line, message_) || !selection_.Accepts(message_)) continue;
+    sink(message_);
+    ++delivered;
+  }
+  return delivered;
+}

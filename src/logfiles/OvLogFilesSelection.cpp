@@ -1,0 +1,71 @@
+#include "logfiles/OvLogFilesSelection.h"
+
+#include <typeinfo>
+
+#include "core/KrnText.h"
+
+namespace {
+
+// Equal ignoring letter case, for names that may hold any letters.
+bool SameName(std::string_view a, const std::string& bFolded) {
+  if (IsAscii(a)) return a.size() == bFolded.size() && CompareText(a, bFolded) == 0;
+  return FoldCase(a) == bFolded;
+}
+
+template <class F>
+void Take(const TDbSelectFilter* f, const F*& slot) {
+  if (typeid(*f) == typeid(F)) slot = static_cast<const F*>(f);
+}
+
+}  // namespace
+
+TOvLogFilesSelection::TOvLogFilesSelection(const TDbSelectFilters* filters) {
+  for (int i = 0; filters && i < filters->Count(); ++i) {
+    const TDbSelectFilter* f = filters->Items(i);
+    Take(f, timeFilter_);
+    Take(f, patientFilter_);
+    Take(f, imageFilter_);
+    Take(f, computerFilter_);
+    Take(f, clientFilter_);
+    Take(f, userFilter_);
+    Take(f, functionFilter_);
+  }
+  if (patientFilter_) expandedPatient_ = ExpandPatientID(patientFilter_->PatientID);
+  if (imageFilter_) {
+    expandedImage_ = ExpandImageID(imageFilter_->ImageID);
+    if (!imageFilter_->PatientID.empty())
+      expandedImagePatient_ = ExpandPatientID(imageFilter_->PatientID);
+  }
+  if (userFilter_) userFolded_ = FoldCase(userFilter_->UserName);
+  if (clientFilter_) clientFolded_ = FoldCase(clientFilter_->ClientName);
+}
+
+bool TOvLogFilesSelection::StationMatches(const TOvLogFileInfo& info) const {
+  return !computerFilter_ || info.Station.empty() ||
+         SameText(info.Station, computerFilter_->ComputerName);
+}
+
+bool TOvLogFilesSelection::FileIsUsable(const TOvLogFileInfo& info) const {
+  if (timeFilter_ && !info.Overlaps(timeFilter_->FromDateTime, timeFilter_->ToDateTime))
+    return false;
+  return StationMatches(info);
+}
+
+bool TOvLogFilesSelection::Accepts(const TDbLogMessage& m) const {
+  if (timeFilter_) {
+    if (timeFilter_->FromDateTime != 0 && m.TimeStamp < timeFilter_->FromDateTime) return false;
+    if (timeFilter_->ToDateTime != 0 && m.TimeStamp >= timeFilter_->ToDateTime) return false;
+  }
+  if (patientFilter_ &&
+      (m.ClinicID != patientFilter_->ClinicID || m.PatID.view() != expandedPatient_))
+    return false;
+  // An image of any patient unless the filter names the patient too (an image moved to
+  // another patient keeps its identifier).
+  if (imageFilter_ && (m.ImgID.view() != expandedImage_ ||
+                       (!expandedImagePatient_.empty() && m.PatID.view() != expandedImagePatient_)))
+    return false;
+  if (userFilter_ && !SameName(m.UserName, userFolded_)) return false;
+  if (clientFilter_ && !SameName(m.ClientName, clientFolded_)) return false;
+  if (functionFilter_ && m.FunctionID != functionFilter_->FunctionID) return false;
+  return true;
+}
