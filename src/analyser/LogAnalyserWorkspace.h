@@ -137,6 +137,11 @@ class TLogAnalyserWorkspace {
   // only that thread may use it (Inline: the caller's).
   TOvDbConnection* Connection() const { return connection_; }
   IV3DbLogConnection* LogConnection() const { return logConnection_; }
+  // Waits up to timeout for the worker to end a job that a cancel abandoned; false when it is
+  // still busy with one. The next load gives such a worker only a moment.
+  bool WorkerSettled(std::chrono::milliseconds timeout) const {
+    return !worker_ || !worker_->StuckOnAbandonedJob(timeout);
+  }
   bool PatientLinkMode() const { return patientLinkMode_; }
   // The last load stopped at the maximum count while more messages matched.
   bool LimitReached() const { return limitReached_; }

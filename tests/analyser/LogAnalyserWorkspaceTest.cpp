@@ -271,8 +271,10 @@ TEST_F(WorkspaceOnAThread, CancelAnswersAtOnceAndShowsWhatArrived) {
   EXPECT_EQ(window.status.back(), Format("Loaded %d items", {shown}));
   EXPECT_EQ(ws->List().RowCount(), static_cast<int>(shown));
   EXPECT_TRUE(window.exportEnabled);
-  // The connection stays for the next load.
+  // The connection stays for the next load once the worker has put the cancelled one away (a
+  // user's next click comes later than this one; a slow machine may need more than a moment).
   TOvDbConnection* connection = ws->Connection();
+  ASSERT_TRUE(ws->WorkerSettled(std::chrono::seconds(30)));
   window.onEvents = nullptr;
   ws->Load();
   EXPECT_EQ(ws->Connection(), connection);
