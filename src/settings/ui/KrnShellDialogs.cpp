@@ -29,6 +29,15 @@ class TQtShellHost : public IShellHost {
     fileName = chosen.toStdString();
     return true;
   }
+  bool SaveFile(QWidget* parent, const std::string& caption, const std::string& filter,
+                std::string& fileName) override {
+    QString chosen = QFileDialog::getSaveFileName(parent, QString::fromStdString(caption),
+                                                  QString::fromStdString(fileName),
+                                                  QString::fromStdString(filter));
+    if (chosen.isEmpty()) return false;
+    fileName = chosen.toStdString();
+    return true;
+  }
   bool OpenFolder(const std::string& folder) override {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
   }
@@ -54,6 +63,11 @@ bool SelectFolder(QWidget* parent, const std::string& caption, const std::string
 bool OpenFileDialog(QWidget* parent, const std::string& caption, const std::string& filter,
                     std::string& fileName) {
   return gHost->OpenFile(parent, caption, filter, fileName);
+}
+
+bool SaveFileDialog(QWidget* parent, const std::string& caption, const std::string& filter,
+                    std::string& fileName) {
+  return gHost->SaveFile(parent, caption, filter, fileName);
 }
 
 bool OpenFolderInFileBrowser(const std::string& folder) {

@@ -110,6 +110,11 @@ class FakeShell : public IShellHost {
     fileName = answer;
     return true;
   }
+  // Answered as OpenFile is.
+  bool SaveFile(QWidget* parent, const std::string& caption, const std::string& filter,
+                std::string& fileName) override {
+    return OpenFile(parent, caption, filter, fileName);
+  }
   bool OpenFolder(const std::string& folder) override {
     opened.push_back(folder);
     return !noFileBrowser;
