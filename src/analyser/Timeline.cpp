@@ -37,48 +37,48 @@ void ChooseStep(TDateTime lo, TDateTime hi, int maxBuckets, TTimeline& t) {
   t.Buckets = static_cast<int>(bucketsFor(step));
 }
 
-// Each message's stack by its computer: the busiest maxSeries - 1 computers (all of them when
-// they fit) get their own, in order of their counts.
-std::vector<uint8_t> StacksByComputer(const std::vector<TDbLogMessage*>& messages, int maxSeries,
-                                      std::vector<std::string>& series) {
-  std::unordered_map<std::string_view, int> indexOf;
-  std::vector<std::string_view> names;
-  std::vector<int64_t> counts;
-  std::vector<int> nameOf(messages.size());
-  // Messages of one file come together and share their computer's text buffer.
-  const char* lastData = nullptr;
-  int last = -1;
-  for (size_t i = 0; i < messages.size(); ++i) {
-    const std::string_view name = messages[i]->ComputerName.view();
-    if (name.data() != lastData || last < 0) {
-      auto [it, added] = indexOf.try_emplace(name, static_cast<int>(names.size()));
-      if (added) {
-        names.push_back(name);
-        counts.push_back(0);
-      }
-      last = it->second;
-      lastData = name.data();
-    }
-    ++counts[static_cast<size_t>(last)];
-    nameOf[i] = last;
+// Numbers the computers' names as they come. Texts met again share their buffer, so a
+// name's buffer finds its number without hashing the text.
+class TComputerNames {
+ public:
+  int IndexOf(std::string_view name) {
+    auto known = byBuffer_.find(name.data());
+    if (known != byBuffer_.end()) return known->second;
+    auto [it, added] = byText_.try_emplace(name, static_cast<int>(names_.size()));
+    if (added) names_.push_back(name);
+    byBuffer_.emplace(name.data(), it->second);
+    return it->second;
   }
-  std::vector<int> byCount(names.size());
-  for (size_t i = 0; i < byCount.size(); ++i) byCount[i] = static_cast<int>(i);
-  std::sort(byCount.begin(), byCount.end(), [&](int a, int b) {
+  const std::vector<std::string_view>& Names() const { return names_; }
+
+ private:
+  std::unordered_map<const char*, int> byBuffer_;
+  std::unordered_map<std::string_view, int> byText_;
+  std::vector<std::string_view> names_;
+};
+
+// Turns name numbers into stacks: the busiest maxSeries - 1 computers (all of them when they
+// fit) get their own, in order of their counts, the rest one together.
+void StackByComputer(const TComputerNames& computers, int maxSeries, std::vector<uint32_t>& keys,
+                     std::vector<std::string>& series) {
+  const std::vector<std::string_view>& names = computers.Names();
+  std::vector<int64_t> counts(names.size());
+  for (uint32_t k : keys) ++counts[k];
+  std::vector<size_t> byCount(names.size());
+  for (size_t i = 0; i < byCount.size(); ++i) byCount[i] = i;
+  std::sort(byCount.begin(), byCount.end(), [&](size_t a, size_t b) {
     return counts[a] != counts[b] ? counts[a] > counts[b] : names[a] < names[b];
   });
   const size_t own = names.size() <= static_cast<size_t>(maxSeries)
                          ? names.size()
                          : static_cast<size_t>(maxSeries - 1);
-  std::vector<uint8_t> stackOfName(names.size(), static_cast<uint8_t>(own));
+  std::vector<uint32_t> stackOfName(names.size(), static_cast<uint32_t>(own));
   for (size_t r = 0; r < own; ++r) {
-    stackOfName[byCount[r]] = static_cast<uint8_t>(r);
+    stackOfName[byCount[r]] = static_cast<uint32_t>(r);
     series.emplace_back(names[byCount[r]].empty() ? kNoComputer : names[byCount[r]]);
   }
   if (own < names.size()) series.emplace_back(STimelineOtherComputers);
-  std::vector<uint8_t> stacks(messages.size());
-  for (size_t i = 0; i < messages.size(); ++i) stacks[i] = stackOfName[nameOf[i]];
-  return stacks;
+  for (uint32_t& k : keys) k = stackOfName[k];
 }
 
 }  // namespace
@@ -112,30 +112,33 @@ TTimeline BuildTimeline(const std::vector<TDbLogMessage*>& messages, TTimelineSt
   TTimeline t;
   if (messages.empty() || maxBuckets < 1) return t;
   maxSeries = std::clamp(maxSeries, 2, 255);
+  // One pass over the records (scattered in memory when the list is sorted): their times and
+  // keys; the counting then runs over these arrays alone.
+  const size_t n = messages.size();
+  std::vector<TDateTime> times(n);
+  std::vector<uint32_t> keys(n);
+  TComputerNames computers;
+  // LogResult none, false, true to the stacks failed, succeeded, no result.
+  constexpr uint32_t kResultStack[] = {2, 0, 1};
+  const bool byComputer = stack == TTimelineStack::Computer;
   TDateTime lo = messages.front()->TimeStamp, hi = lo;
-  for (const TDbLogMessage* m : messages) {
-    lo = std::min(lo, m->TimeStamp);
-    hi = std::max(hi, m->TimeStamp);
+  for (size_t i = 0; i < n; ++i) {
+    const TDbLogMessage& m = *messages[i];
+    times[i] = m.TimeStamp;
+    lo = std::min(lo, m.TimeStamp);
+    hi = std::max(hi, m.TimeStamp);
+    keys[i] = byComputer ? static_cast<uint32_t>(computers.IndexOf(m.ComputerName.view()))
+                         : kResultStack[std::min<uint8_t>(m.LogResult, 2)];
   }
-  ChooseStep(lo, hi, maxBuckets, t);
-
-  std::vector<uint8_t> byComputer;
-  if (stack == TTimelineStack::Computer)
-    byComputer = StacksByComputer(messages, maxSeries, t.Series);
+  if (byComputer)
+    StackByComputer(computers, maxSeries, keys, t.Series);
   else
     t.Series = {STimelineFailed, STimelineSucceeded, STimelineNoResult};
-  // LogResult none, false, true to the stacks failed, succeeded, no result.
-  constexpr uint8_t kResultStack[] = {2, 0, 1};
+  ChooseStep(lo, hi, maxBuckets, t);
   const size_t width = t.Series.size();
   t.Counts.assign(static_cast<size_t>(t.Buckets) * width, 0);
-  for (size_t i = 0; i < messages.size(); ++i) {
-    const TDbLogMessage& m = *messages[i];
-    const size_t s = stack == TTimelineStack::Computer
-                         ? byComputer[i]
-                         : kResultStack[std::min<uint8_t>(m.LogResult, 2)];
-    const size_t b = static_cast<size_t>(t.BucketAt(m.TimeStamp));
-    ++t.Counts[b * width + s];
-  }
+  for (size_t i = 0; i < n; ++i)
+    ++t.Counts[static_cast<size_t>(t.BucketAt(times[i])) * width + keys[i]];
   for (int b = 0; b < t.Buckets; ++b) t.MaxTotal = std::max(t.MaxTotal, t.Total(b));
   return t;
 }
