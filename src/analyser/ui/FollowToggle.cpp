@@ -94,7 +94,8 @@ void TFollowToggle::Poll() {
   }
   try {
     const size_t added = follow_.Poll().size();
-    if (added > 0) window_.SetStatusText(Format(SFollowAdded, {added}));
+    if (added > 0)
+      window_.SetStatusText(added == 1 ? SFollowAddedOne : Format(SFollowAdded, {added}));
   } catch (const std::exception& e) {
     StopFollowing();
     window_.SetStatusText(e.what());

@@ -13,6 +13,7 @@ class ILogAnalyserWindow;
 class TLogAnalyserWorkspace;
 class TSettingsObjectFactory;
 
+inline constexpr const char* SFollowAddedOne = "Following: 1 new message shown";
 inline constexpr const char* SFollowAdded = "Following: %d new messages shown";
 inline constexpr const char* SFollowReplaced = "Follow stopped: another load replaced the list";
 
