@@ -402,7 +402,7 @@ void TLogAnalyserMainForm::UpdateCommands() {
 
 void TLogAnalyserMainForm::LoadBtnClick() {
   RunCommand([this] {
-    FollowBtn->BeforeLoad();
+    if (FollowBtn) FollowBtn->BeforeLoad();
     ws_->Load();
   });
 }

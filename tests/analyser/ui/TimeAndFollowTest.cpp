@@ -25,16 +25,7 @@ namespace {
 
 // Runs handler on the next popup menu once it shows (handler closes it).
 void OnNextMenu(std::function<void(QMenu*)> handler) {
-  auto* poll = new QTimer;
-  poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, [poll, handler] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu || !menu->isVisible()) return;
-    poll->stop();
-    poll->deleteLater();
-    handler(menu);
-  });
-  poll->start();
+  OnNextShown<QMenu>([] { return QApplication::activePopupWidget(); }, std::move(handler));
 }
 
 // Picks the menu's entry at index with the keyboard.
