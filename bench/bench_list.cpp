@@ -1,5 +1,6 @@
 // The message list with a million rows: sorting by a column, the text-filter rebuild, rows
-// that follow adds to a sorted list, counts per key (ovlog stats) and the CSV writer.
+// that follow adds to a sorted list, counts per key (ovlog stats), the CSV writer and the
+// window's timeline.
 //
 //   bench_list [--benchmark_filter=Sort]
 //
@@ -23,6 +24,7 @@
 #include "analyser/LogMessageSort.h"
 #include "analyser/LogMessageStats.h"
 #include "analyser/LogRowsWriter.h"
+#include "analyser/Timeline.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnFormat.h"
 #include "core/KrnText.h"
@@ -213,6 +215,25 @@ void BM_CsvOfEveryRow(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRows));
 }
 
+// The window's timeline over every shown row, 300 bars (a wide window): by result in load
+// order, and by computer in an order that keeps no computer's rows together (sorted by user).
+void BM_TimelineByResult(benchmark::State& state) {
+  const TCorpus& c = Corpus();
+  int buckets = 0;
+  for (auto _ : state) buckets = BuildTimeline(c.loadOrder, TTimelineStack::Result, 300).Buckets;
+  state.counters["buckets"] = buckets;
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRows));
+}
+void BM_TimelineByComputerSortedByUser(benchmark::State& state) {
+  const TCorpus& c = Corpus();
+  std::vector<TDbLogMessage*> rows = c.loadOrder;
+  std::stable_sort(rows.begin(), rows.end(), [](const TDbLogMessage* a, const TDbLogMessage* b) {
+    return a->UserName.view() < b->UserName.view();
+  });
+  for (auto _ : state) benchmark::DoNotOptimize(BuildTimeline(rows, TTimelineStack::Computer, 300));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRows));
+}
+
 }  // namespace
 
 BENCHMARK(BM_SortByTime)->Unit(benchmark::kMillisecond);
@@ -227,5 +248,7 @@ BENCHMARK(BM_StatsByDayAndHour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatsByFunctionUserComputer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FollowAddsHundredSortedRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvOfEveryRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimelineByResult)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimelineByComputerSortedByUser)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -178,7 +178,7 @@ void TLogAnalyserWorkspace::ClearMessages() {
 }
 
 void TLogAnalyserWorkspace::ShowShownCount() {
-  const bool narrowed = !window_.FilterText().empty() && !messages_.empty();
+  const bool narrowed = (!window_.FilterText().empty() || timeSpan_) && !messages_.empty();
   window_.SetShownText(narrowed ? Format(SShownOf, {list_.RowCount(), messages_.size()}) : "");
 }
 
@@ -384,6 +384,7 @@ TLogAnalyserWorkspace::TBusy::~TBusy() {
 
 void TLogAnalyserWorkspace::Load() {
   TBusy busyState(*this);
+  ++loadsStarted_;
   window_.SetStatusText("Loading...");
   window_.SetLoadNotes({});
   limitReached_ = false;
@@ -403,6 +404,7 @@ void TLogAnalyserWorkspace::Load() {
   window_.SetStatusText("Loading...");
   ClearView();
   window_.SetFilterText("");
+  timeSpan_.reset();
   DisposeMessages();
   std::vector<std::string> notes;
   std::exception_ptr failure;
@@ -488,7 +490,8 @@ void TLogAnalyserWorkspace::ApplyTextFilter() {
     const std::string text = window_.FilterText();
     const std::string folded = FoldCase(text);
     for (const auto& m : messages_)
-      if (text.empty() || MatchesTextFilter(*m, folded, patientLinkMode_)) list_.AddRow(m.get());
+      if ((text.empty() || MatchesTextFilter(*m, folded, patientLinkMode_)) && InTimeSpan(*m))
+        list_.AddRow(m.get());
   }
   ShowShownCount();
 }
@@ -664,7 +667,7 @@ std::vector<TDbLogMessage*> TLogAnalyserWorkspace::AppendMessages(
   const std::string folded = FoldCase(window_.FilterText());
   for (auto& m : added) {
     if (!SaysSomething(*m)) continue;
-    if (MatchesTextFilter(*m, folded, patientLinkMode_)) shown.push_back(m.get());
+    if (MatchesTextFilter(*m, folded, patientLinkMode_) && InTimeSpan(*m)) shown.push_back(m.get());
     messages_.push_back(std::move(m));
   }
   const size_t limit = static_cast<size_t>(MaxCount());
@@ -680,7 +683,13 @@ std::vector<TDbLogMessage*> TLogAnalyserWorkspace::AppendMessages(
     list_.AddRowsSorted(shown);
   }
   window_.SetExportEnabled(!messages_.empty());
+  ShowShownCount();
   return shown;
+}
+
+void TLogAnalyserWorkspace::SetTimeSpan(std::optional<TTimeSpan> span) {
+  timeSpan_ = span;
+  ApplyTextFilter();
 }
 
 std::vector<std::unique_ptr<TDbLogMessage>> TLogAnalyserWorkspace::DropOldestMessages(

@@ -20,6 +20,7 @@
 #include "analyser/LogAnalyserWindow.h"
 #include "analyser/LogHistorySubject.h"
 #include "analyser/LogMessageList.h"
+#include "analyser/Timeline.h"
 #include "core/KrnDateTime.h"
 #include "logmodel/DbLogMessage.h"
 #include "logmodel/OvDbConnection.h"
@@ -112,6 +113,13 @@ class TLogAnalyserWorkspace {
   // the oldest messages (by time) are dropped. Returns the rows added to the view.
   std::vector<TDbLogMessage*> AppendMessages(std::vector<std::unique_ptr<TDbLogMessage>> added);
 
+  // Narrows the view to a time span (the timeline's drag) in the text filter's pass; nullopt
+  // shows every time again. A load removes it.
+  void SetTimeSpan(std::optional<TTimeSpan> span);
+  const std::optional<TTimeSpan>& TimeSpan() const { return timeSpan_; }
+  // How many loads (histories too) have started: a follow tells another load from its own.
+  int LoadsStarted() const { return loadsStarted_; }
+
   // The selection of a load from the window's edits (and AddSelectionFilters) on the open
   // connection; filters must outlive the result set.
   TIntf<IV3DbDataSet> Select(TDbSelectFilters& filters);
@@ -166,6 +174,9 @@ class TLogAnalyserWorkspace {
   };
 
   void ClearView();
+  bool InTimeSpan(const TDbLogMessage& m) const {
+    return !timeSpan_ || timeSpan_->Contains(m.TimeStamp);
+  }
   void ClearMessages();
   void ShowShownCount();
   // Hands the loaded records to the worker, which frees them after what it runs now.
@@ -215,4 +226,6 @@ class TLogAnalyserWorkspace {
   std::optional<TWalkEnd> loadEnd_;
   bool limitReached_ = false;
   const TLogHistorySubject* history_ = nullptr;  // while LoadHistory runs
+  std::optional<TTimeSpan> timeSpan_;
+  int loadsStarted_ = 0;
 };

@@ -735,3 +735,39 @@ TEST_F(Workspace, FollowAddsWhatIsAppendedAsTheLoadWould) {
   EXPECT_EQ(ErrorOf([&] { follow.Poll(); }), "Follow stopped: the log files folder was closed");
   EXPECT_FALSE(follow.Active());
 }
+
+TEST_F(Workspace, ATimeSpanNarrowsWithTheTextFilterAndALoadRemovesIt) {
+  WriteMessages("a.log", 60, 0);  // a second apart from 2020-02-01 00:00:00, users alternate
+  SelectLogFolder(dir / "logs");
+  ws->Load();
+  ASSERT_EQ(ws->List().RowCount(), 60);
+  const TDateTime from = At(2020, 2, 1, 0, 0, 10), to = At(2020, 2, 1, 0, 0, 20);
+  ws->SetTimeSpan(TTimeSpan{from, to});
+  // From inclusive, To exclusive, as a load's range.
+  ASSERT_EQ(ws->List().RowCount(), 10);
+  for (const TDbLogMessage* m : ws->List().Rows())
+    EXPECT_TRUE(m->TimeStamp >= from && m->TimeStamp < to);
+  EXPECT_EQ(window.shown, "10 of 60 shown");
+  window.filter = "smith";
+  ws->ApplyTextFilter();
+  EXPECT_EQ(ws->List().RowCount(), 5);
+  EXPECT_EQ(window.shown, "5 of 60 shown");
+  // Messages followed in join the view only inside the span.
+  std::vector<std::unique_ptr<TDbLogMessage>> added;
+  for (TDateTime t : {At(2020, 2, 1, 0, 0, 15), At(2020, 2, 1, 0, 5, 0)}) {
+    added.push_back(std::make_unique<TDbLogMessage>());
+    added.back()->TimeStamp = t;
+    added.back()->UserName = "Smith";
+    added.back()->Text = "followed";
+  }
+  EXPECT_EQ(ws->AppendMessages(std::move(added)).size(), 1u);
+  EXPECT_EQ(window.shown, "6 of 62 shown");
+  window.filter.clear();
+  ws->SetTimeSpan(std::nullopt);
+  EXPECT_EQ(ws->List().RowCount(), 62);
+  EXPECT_EQ(window.shown, "");
+  ws->SetTimeSpan(TTimeSpan{from, to});
+  ws->Load();
+  EXPECT_FALSE(ws->TimeSpan());
+  EXPECT_EQ(ws->List().RowCount(), 60);
+}

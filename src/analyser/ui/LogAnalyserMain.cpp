@@ -20,10 +20,16 @@
 #include <utility>
 
 #include "analyser/OvDatabaseKinds.h"
+#include "analyser/ui/CalendarButton.h"
 #include "analyser/ui/DbCfgView.h"
 #include "analyser/ui/ElidedLabel.h"
+#include "analyser/ui/FollowToggle.h"
 #include "analyser/ui/LogAnalyserCfgDlg.h"
 #include "analyser/ui/LogMessagesView.h"
+#include "analyser/ui/SaveRowsButton.h"
+#include "analyser/ui/TimePresetsButton.h"
+#include "analyser/ui/TimelineChart.h"
+#include "analyser/ui/TimelineStrip.h"
 #include "core/KrnApp.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnLang.h"
@@ -128,6 +134,10 @@ TLogAnalyserMainForm::~TLogAnalyserMainForm() {
     ShowMessageDialog(e.what(), TMsgDlgType::mtError);
   }
   // The widgets that show the workspace go before it.
+  delete FollowBtn;
+  FollowBtn = nullptr;
+  delete Timeline;
+  Timeline = nullptr;
   delete LogMessagesTreeview;
   LogMessagesTreeview = nullptr;
   delete DbCfgFrame;
@@ -300,6 +310,7 @@ void TLogAnalyserMainForm::FormCreate(const TAnalyserFiles& files) {
   // The list view over the workspace's list, and the selector over its model.
   LogMessagesTreeview = new TLogMessagesTreeview(ws_->List(), ListSplitter);
   ListSplitter->addWidget(LogMessagesTreeview);
+  BuildTimeAndFollowTools(logFiles);
   DbCfgFrame->SetModel(&ws_->Selector());
   ws_->Selector().SetFactoryList(&basicCore_->Factories());
 
@@ -384,12 +395,16 @@ void TLogAnalyserMainForm::UpdateCommands() {
   SettingsBtn->setEnabled(!running_);
   DbCfgFrame->setEnabled(!running_);
   ExportBtn->setEnabled(!running_ && exportEnabled_);
+  if (SaveRowsBtn) SaveRowsBtn->setEnabled(!running_ && exportEnabled_);
 }
 
 // ---------------------------------------------------------------- commands
 
 void TLogAnalyserMainForm::LoadBtnClick() {
-  RunCommand([this] { ws_->Load(); });
+  RunCommand([this] {
+    if (FollowBtn) FollowBtn->BeforeLoad();
+    ws_->Load();
+  });
 }
 
 void TLogAnalyserMainForm::ExportBtnClick() {
@@ -409,6 +424,55 @@ void TLogAnalyserMainForm::EditColumns() {
   ws_->StoreColumnLayout();
   TLogAnalyserCfgForm dlg(this);
   if (dlg.Execute(ws_->Settings())) ws_->ApplyColumns();
+}
+
+// ---------------------------------------------------------------- time tools, timeline, follow
+
+void TLogAnalyserMainForm::BuildTimeAndFollowTools(TSettingsObjectFactory* logFiles) {
+  // Calendars right beside the edits, the form hints after them, the presets at the end.
+  auto* range = static_cast<QGridLayout*>(TimeRangeGroup->layout());
+  FromCalendarBtn =
+      new TCalendarButton(FromDateTimeEdit, TCalendarButton::TEnd::From, TimeRangeGroup);
+  ToCalendarBtn = new TCalendarButton(ToDateTimeEdit, TCalendarButton::TEnd::To, TimeRangeGroup);
+  TimePresetsBtn = new TTimePresetsButton(FromDateTimeEdit, ToDateTimeEdit, TimeRangeGroup);
+  for (QLabel* hint : {FromFormatLabel, ToFormatLabel}) range->removeWidget(hint);
+  range->addWidget(FromCalendarBtn, 0, 2);
+  range->addWidget(ToCalendarBtn, 1, 2);
+  range->addWidget(FromFormatLabel, 0, 3);
+  range->addWidget(ToFormatLabel, 1, 3);
+  range->addWidget(TimePresetsBtn, 0, 4, 2, 1, Qt::AlignVCenter);
+
+  // Save rows and Follow after Cancel.
+  auto* grid = static_cast<QGridLayout*>(QueryPanel->layout());
+  auto* buttons = static_cast<QHBoxLayout*>(grid->itemAtPosition(3, 0)->layout());
+  SaveRowsBtn = new TSaveRowsButton(*ws_, *this, QueryPanel);
+  FollowBtn = new TFollowToggle(*ws_, *this, logFiles, QueryPanel);
+  buttons->insertWidget(buttons->indexOf(CancelBtn) + 1, SaveRowsBtn);
+  buttons->insertWidget(buttons->indexOf(SaveRowsBtn) + 1, FollowBtn);
+  connect(FollowBtn, &QPushButton::clicked, this, &TLogAnalyserMainForm::FollowClick);
+
+  // The timeline between the query panel and the list.
+  Timeline = new TTimelineStrip(*ws_, LogMessagesTreeview->Model(), ListArea);
+  static_cast<QVBoxLayout*>(ListArea->layout())->insertWidget(0, Timeline);
+  Timeline->OnReloadSpan = [this](TTimeSpan span) {
+    if (running_) return;
+    FromDateTimeEdit->setText(Q(DateTimeToStr(span.From)));
+    ToDateTimeEdit->setText(Q(DateTimeToStr(span.To)));
+    LoadBtnClick();
+  };
+  UpdateCommands();
+}
+
+void TLogAnalyserMainForm::FollowClick(bool on) {
+  if (!on) {
+    FollowBtn->StopFollowing();
+    return;
+  }
+  if (running_ || !FollowBtn->CanFollow()) {
+    FollowBtn->StopFollowing();
+    return;
+  }
+  RunCommand([this] { FollowBtn->StartAndLoad(); });
 }
 
 // ---------------------------------------------------------------- ILogAnalyserWindow

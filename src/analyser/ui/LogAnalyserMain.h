@@ -26,6 +26,12 @@ class TDbCfgFrame;
 class TElidedLabel;
 class TLogMessagesTreeview;
 class TOrvantaBasicCore;
+class TCalendarButton;
+class TFollowToggle;
+class TSaveRowsButton;
+class TSettingsObjectFactory;
+class TTimePresetsButton;
+class TTimelineStrip;
 
 // The text filter's delay as a single-shot Qt timer.
 class TQtTimer : public ITimer {
@@ -106,6 +112,14 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   TElidedLabel* StatusLabel;
   QLabel* ShownLabel;
   TElidedLabel* NoteLabel;
+  // Time presets and calendars beside From and To, the timeline above the list, saving the
+  // shown rows and following a log folder beside Export.
+  TTimePresetsButton* TimePresetsBtn = nullptr;
+  TCalendarButton* FromCalendarBtn = nullptr;
+  TCalendarButton* ToCalendarBtn = nullptr;
+  TTimelineStrip* Timeline = nullptr;
+  TSaveRowsButton* SaveRowsBtn = nullptr;
+  TFollowToggle* FollowBtn = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -126,6 +140,8 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   template <class F>
   void RunCommand(F&& command);
   void UpdateCommands();
+  void BuildTimeAndFollowTools(TSettingsObjectFactory* logFiles);
+  void FollowClick(bool on);
 
   std::unique_ptr<TApplicationBaseCore> appCore_;
   std::unique_ptr<TOrvantaBasicCore> basicCore_;

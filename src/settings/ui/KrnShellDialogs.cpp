@@ -6,6 +6,13 @@
 
 namespace {
 
+// A dialog's answer: false for none (the user cancelled).
+bool Chosen(const QString& chosen, std::string& answer) {
+  if (chosen.isEmpty()) return false;
+  answer = chosen.toStdString();
+  return true;
+}
+
 class TQtShellHost : public IShellHost {
  public:
   bool SelectFolder(QWidget* parent, const std::string& caption, const std::string& start,
@@ -16,18 +23,21 @@ class TQtShellHost : public IShellHost {
     if (!options.NewFolderButton) flags |= QFileDialog::ReadOnly;
     QString chosen = QFileDialog::getExistingDirectory(parent, QString::fromStdString(caption),
                                                        QString::fromStdString(start), flags);
-    if (chosen.isEmpty()) return false;
-    folder = chosen.toStdString();
-    return true;
+    return Chosen(chosen, folder);
   }
   bool OpenFile(QWidget* parent, const std::string& caption, const std::string& filter,
                 std::string& fileName) override {
-    QString chosen = QFileDialog::getOpenFileName(parent, QString::fromStdString(caption),
-                                                  QString::fromStdString(fileName),
-                                                  QString::fromStdString(filter));
-    if (chosen.isEmpty()) return false;
-    fileName = chosen.toStdString();
-    return true;
+    return Chosen(QFileDialog::getOpenFileName(parent, QString::fromStdString(caption),
+                                               QString::fromStdString(fileName),
+                                               QString::fromStdString(filter)),
+                  fileName);
+  }
+  bool SaveFile(QWidget* parent, const std::string& caption, const std::string& filter,
+                std::string& fileName) override {
+    return Chosen(QFileDialog::getSaveFileName(parent, QString::fromStdString(caption),
+                                               QString::fromStdString(fileName),
+                                               QString::fromStdString(filter)),
+                  fileName);
   }
   bool OpenFolder(const std::string& folder) override {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
@@ -54,6 +64,11 @@ bool SelectFolder(QWidget* parent, const std::string& caption, const std::string
 bool OpenFileDialog(QWidget* parent, const std::string& caption, const std::string& filter,
                     std::string& fileName) {
   return gHost->OpenFile(parent, caption, filter, fileName);
+}
+
+bool SaveFileDialog(QWidget* parent, const std::string& caption, const std::string& filter,
+                    std::string& fileName) {
+  return gHost->SaveFile(parent, caption, filter, fileName);
 }
 
 bool OpenFolderInFileBrowser(const std::string& folder) {

@@ -21,6 +21,10 @@ class IShellHost {
   // filter is in Qt's form: "Firebird databases (*.fdb)".
   virtual bool OpenFile(QWidget* parent, const std::string& caption, const std::string& filter,
                         std::string& fileName) = 0;
+  // The file to write in fileName, which holds the proposed name on entry; false when the user
+  // cancels. An existing file is only chosen after the user agreed to replace it.
+  virtual bool SaveFile(QWidget* parent, const std::string& caption, const std::string& filter,
+                        std::string& fileName) = 0;
   // Shows a folder in the desktop's file browser; false when there is none to show it.
   virtual bool OpenFolder(const std::string& folder) = 0;
 };
@@ -32,5 +36,7 @@ IShellHost& ShellHost();
 bool SelectFolder(QWidget* parent, const std::string& caption, const std::string& start,
                   const TSelectFolderOptions& options, std::string& folder);
 bool OpenFileDialog(QWidget* parent, const std::string& caption, const std::string& filter,
+                    std::string& fileName);
+bool SaveFileDialog(QWidget* parent, const std::string& caption, const std::string& filter,
                     std::string& fileName);
 bool OpenFolderInFileBrowser(const std::string& folder);

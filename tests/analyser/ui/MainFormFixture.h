@@ -20,12 +20,24 @@
 #include "analyser/ui/LogAnalyserMain.h"
 #include "analyser/ui/LogMessagesView.h"
 #include "core/KrnDateUtils.h"
+#include "core/KrnFormat.h"
+#include "support/RunProcess.h"
 #include "support/TempDir.h"
 
 inline QStringList Captions(const TLogMessageList& list) {
   QStringList r;
   for (int i = 0; i < list.ColumnCount(); ++i) r << QString::fromStdString(list.ColumnCaption(i));
   return r;
+}
+
+// Where the tests' pictures go.
+inline const std::filesystem::path kShots(OV_WINDOW_SHOTS);
+
+inline void SavePicture(QWidget* w, const std::string& name) {
+  QApplication::processEvents();
+  const QImage image = w->grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  ASSERT_TRUE(image.save(QString::fromStdString((kShots / name).string()))) << name;
 }
 
 inline QPoint SectionCentre(QHeaderView* header, int logical) {
@@ -60,6 +72,21 @@ class WindowMainForm : public ::testing::Test {
                    "\tOP=APPSTART\tTX=n" + std::to_string(i) + "\r\n";
     }
     dir.Write("logs/" + name, content);
+  }
+  // A folder of four computers over two months up to now, as gen_logs.py writes it, in the
+  // pictures' folder.
+  std::string DemoFolder() {
+    const std::filesystem::path demo = kShots / "demo-logs";
+    std::filesystem::remove_all(demo);
+    std::filesystem::create_directories(demo);
+    int y, m, d;
+    DecodeDate(IncMonth(Now(), -1), y, m, d);
+    ProcessResult gen =
+        RunProcess({"/usr/bin/env", "python3", OV_GEN_LOGS, "--out", demo.string(), "--computers",
+                    "4", "--months", "2", "--lines", "3000", "--start", Format("%.4d-%.2d", {y, m}),
+                    "--legacy", "0.05", "--cp1252", "0.05"});
+    EXPECT_EQ(gen.status, 0) << gen.err;
+    return demo.string();
   }
   // A shown main window with an open time range.
   std::unique_ptr<TLogAnalyserMainForm> NewForm() {

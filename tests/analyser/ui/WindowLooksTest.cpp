@@ -19,20 +19,10 @@
 #include "settings/ui/KrnObjectSettingsEditDlg.h"
 #include "settings/ui/KrnQtPlatform.h"
 #include "sqlserver/ui/SqlServerDacCfgFrame.h"
-#include "support/RunProcess.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path kShots(OV_WINDOW_SHOTS);
-
-void SavePicture(QWidget* w, const std::string& name) {
-  QApplication::processEvents();
-  const QImage image = w->grab().toImage();
-  ASSERT_FALSE(image.isNull());
-  ASSERT_TRUE(image.save(QString::fromStdString((kShots / name).string()))) << name;
-}
 
 class WindowLooks : public WindowMainForm {
  protected:
@@ -48,20 +38,6 @@ class WindowLooks : public WindowMainForm {
     });
     QTest::mouseClick(form.DbCfgFrame->SelectDbBtn, Qt::LeftButton);
     EXPECT_TRUE(seen);
-  }
-  // A folder of four computers over two months up to now, as gen_logs.py writes it.
-  std::string DemoFolder() {
-    const fs::path demo = kShots / "demo-logs";
-    fs::remove_all(demo);
-    fs::create_directories(demo);
-    int y, m, d;
-    DecodeDate(IncMonth(Now(), -1), y, m, d);
-    ProcessResult gen =
-        RunProcess({"/usr/bin/env", "python3", OV_GEN_LOGS, "--out", demo.string(), "--computers",
-                    "4", "--months", "2", "--lines", "3000", "--start", Format("%.4d-%.2d", {y, m}),
-                    "--legacy", "0.05", "--cp1252", "0.05"});
-    EXPECT_EQ(gen.status, 0) << gen.err;
-    return demo.string();
   }
 };
 

@@ -18,19 +18,25 @@
 #include "core/KrnCursor.h"
 #include "settings/ui/KrnShellDialogs.h"
 
+// Runs handler on the next widget of class D that find returns visible (handler closes it).
+template <class D>
+void OnNextShown(std::function<QWidget*()> find, std::function<void(D*)> handler) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, find, handler] {
+    auto* w = qobject_cast<D*>(find());
+    if (!w || !w->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    handler(w);
+  });
+  poll->start();
+}
+
 // Runs handler on the next modal dialog once it is shown (handler closes it).
 template <class D = QDialog>
 void OnNextModal(std::function<void(D*)> handler) {
-  auto* poll = new QTimer;
-  poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, [poll, handler] {
-    auto* dlg = qobject_cast<D*>(QApplication::activeModalWidget());
-    if (!dlg || !dlg->isVisible()) return;
-    poll->stop();
-    poll->deleteLater();
-    handler(dlg);
-  });
-  poll->start();
+  OnNextShown<D>([] { return QApplication::activeModalWidget(); }, std::move(handler));
 }
 
 // Every named widget of top (the ones this program names, not Qt's inner ones) that shows: it
@@ -109,6 +115,11 @@ class FakeShell : public IShellHost {
     if (cancel) return false;
     fileName = answer;
     return true;
+  }
+  // Answered as OpenFile is.
+  bool SaveFile(QWidget* parent, const std::string& caption, const std::string& filter,
+                std::string& fileName) override {
+    return OpenFile(parent, caption, filter, fileName);
   }
   bool OpenFolder(const std::string& folder) override {
     opened.push_back(folder);

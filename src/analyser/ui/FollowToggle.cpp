@@ -1,0 +1,103 @@
+#include "analyser/ui/FollowToggle.h"
+
+#include <QSignalBlocker>
+
+#include "analyser/LogAnalyserWindow.h"
+#include "analyser/LogAnalyserWorkspace.h"
+#include "core/KrnApp.h"
+#include "core/KrnError.h"
+#include "core/KrnFormat.h"
+
+namespace {
+
+// Appended lines show within this and the time to read them.
+constexpr int kPollMs = 1000;
+
+}  // namespace
+
+TFollowToggle::TFollowToggle(TLogAnalyserWorkspace& workspace, ILogAnalyserWindow& window,
+                             TSettingsObjectFactory* logFiles, QWidget* parent)
+    : QPushButton("Follo&w", parent),
+      ws_(workspace),
+      window_(window),
+      logFiles_(logFiles),
+      follow_(workspace) {
+  setObjectName("FollowBtn");
+  setCheckable(true);
+  setAutoDefault(false);
+  setToolTip("Load, then show the lines appended to the log files as they come");
+  poll_.setInterval(kPollMs);
+  connect(&poll_, &QTimer::timeout, this, &TFollowToggle::Poll);
+}
+
+bool TFollowToggle::CanFollow() {
+  if (ws_.Selector().Factory() == logFiles_ && logFiles_) return true;
+  ShowMessageDialog(SFollowNeedsLogFiles, TMsgDlgType::mtInformation);
+  return false;
+}
+
+void TFollowToggle::StartAndLoad() {
+  try {
+    follow_.Start();
+    ws_.Load();
+  } catch (const EWaitCancelled& e) {
+    StopFollowing();
+    window_.SetStatusText(e.what());
+    return;
+  } catch (...) {
+    StopFollowing();
+    throw;
+  }
+  // A cancelled connect or load: the user wants nothing more now.
+  if (ws_.CancelRequested()) {
+    StopFollowing();
+    return;
+  }
+  Started();
+}
+
+void TFollowToggle::BeforeLoad() {
+  if (!Following()) return;
+  try {
+    if (ws_.Selector().Factory() != logFiles_) RaiseError(SFollowNeedsLogFiles);
+    follow_.Start();
+  } catch (const std::exception& e) {
+    StopFollowing();
+    window_.SetStatusText(e.what());
+    return;
+  }
+  // The load that follows.
+  load_ = ws_.LoadsStarted() + 1;
+}
+
+void TFollowToggle::Started() {
+  load_ = ws_.LoadsStarted();
+  const QSignalBlocker quiet(this);
+  setChecked(true);
+  poll_.start();
+}
+
+void TFollowToggle::StopFollowing() {
+  follow_.Stop();
+  poll_.stop();
+  const QSignalBlocker quiet(this);
+  setChecked(false);
+}
+
+void TFollowToggle::Poll() {
+  // A load or an export runs: it is waited for, the next poll reads what came meanwhile.
+  if (!Following() || ws_.Busy()) return;
+  if (ws_.LoadsStarted() != load_) {
+    StopFollowing();
+    window_.SetStatusText(SFollowReplaced);
+    return;
+  }
+  try {
+    const size_t added = follow_.Poll().size();
+    if (added > 0)
+      window_.SetStatusText(added == 1 ? SFollowAddedOne : Format(SFollowAdded, {added}));
+  } catch (const std::exception& e) {
+    StopFollowing();
+    window_.SetStatusText(e.what());
+  }
+}
