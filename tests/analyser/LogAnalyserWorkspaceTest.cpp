@@ -733,3 +733,26 @@ TEST_F(Workspace, FollowAddsWhatIsAppendedAsTheLoadWould) {
   EXPECT_EQ(ErrorOf([&] { follow.Poll(); }), "Follow stopped: the log files folder was closed");
   EXPECT_FALSE(follow.Active());
 }
+
+TEST_F(Workspace, ValueFiltersNarrowWithTheTextFilterAndStayAcrossALoad) {
+  WriteMessages("a.log", 30, 0);  // users alternate jones/Smith, every process number differs
+  SelectLogFolder(dir / "logs");
+  ws->Load();
+  ASSERT_EQ(ws->List().RowCount(), 30);
+  ws->AddValueFilter({lcUserName, "Smith", false});
+  EXPECT_EQ(ws->List().RowCount(), 15);
+  EXPECT_EQ(window.shown, "15 of 30 shown");
+  window.SetFilterText("101");  // processes 1010..1019, five of them Smith's
+  timer.Fire();
+  EXPECT_EQ(ws->List().RowCount(), 5);
+  ws->AddValueFilter({lcProcID, "1011", true});
+  EXPECT_EQ(ws->List().RowCount(), 4);
+  // A load empties the text filter; the chips stay.
+  ws->Load();
+  EXPECT_EQ(ws->List().RowCount(), 14);
+  EXPECT_EQ(window.shown, "14 of 30 shown");
+  ws->RemoveValueFilter(0);
+  ws->RemoveValueFilter(0);
+  EXPECT_EQ(ws->List().RowCount(), 30);
+  EXPECT_EQ(window.shown, "");
+}
