@@ -261,12 +261,16 @@ void BM_ValueFilterRemoved(benchmark::State& state) {
   RebuildWithValueFilters(state, TLogValueFilters());
 }
 
+// The default columns and every row in load order.
+void FillWithEveryRow(TLogMessageList& list) {
+  AddDefaultColumns(list);
+  for (TDbLogMessage* m : Corpus().loadOrder) list.AddRow(m);
+}
+
 // The search bar's first search of a text over every shown cell of a million rows.
 void BM_SearchFind(benchmark::State& state) {
-  const TCorpus& c = Corpus();
   TLogMessageList list;
-  AddDefaultColumns(list);
-  for (TDbLogMessage* m : c.loadOrder) list.AddRow(m);
+  FillWithEveryRow(list);
   TLogListSearch search;
   for (auto _ : state) {
     search.SetText("ws07");
@@ -278,10 +282,8 @@ void BM_SearchFind(benchmark::State& state) {
 
 // Next and previous from every thousandth row, with the hits found: what a key press costs.
 void BM_SearchNextPrevious(benchmark::State& state) {
-  const TCorpus& c = Corpus();
   TLogMessageList list;
-  AddDefaultColumns(list);
-  for (TDbLogMessage* m : c.loadOrder) list.AddRow(m);
+  FillWithEveryRow(list);
   TLogListSearch search;
   search.SetText("ws07");
   search.Find(list);
@@ -295,10 +297,8 @@ void BM_SearchNextPrevious(benchmark::State& state) {
 
 // Ctrl+C of 10,000 selected rows in the default columns.
 void BM_CopyTenThousandRows(benchmark::State& state) {
-  const TCorpus& c = Corpus();
   TLogMessageList list;
-  AddDefaultColumns(list);
-  for (TDbLogMessage* m : c.loadOrder) list.AddRow(m);
+  FillWithEveryRow(list);
   std::vector<int> rows;
   for (int r = 0; r < 10000; ++r) rows.push_back(r * 37);
   size_t bytes = 0;

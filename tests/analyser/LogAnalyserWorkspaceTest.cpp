@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "HistoryLogs.h"
 #include "analyser/LogAnalyserFollow.h"
 #include "analyser/OvDatabaseKinds.h"
 #include "core/KrnApp.h"
@@ -629,15 +630,7 @@ TEST_F(Workspace, DiscoversTheSuitesSqlServerDatabase) {
 }
 
 TEST_F(Workspace, HistoryOfAPatientOrAnImageWhateverTheTimeRangeInTimeOrder) {
-  const std::string header = "Log file created: 2020-02-01\r\n";
-  dir.Write("logs/[WS07] 2020-02.log",
-            header + "TS=2020-02-01 08:00:00\tCN=WS07\tUN=anna\tOP=ADDPAT\tID1=1:4711\r\n" +
-                "TS=2020-02-03 08:00:00\tCN=WS07\tUN=anna\tOP=ADDIMG\tID1=1:4711:901\r\n" +
-                "TS=2020-02-05 08:00:00\tCN=WS07\tUN=anna\tOP=DELPAT\tID1=2:4711\r\n");
-  dir.Write("logs/[WS08] 2020-02.log",
-            header + "TS=2020-02-02 08:00:00\tCN=WS08\tUN=bert\tOP=OPENPAT\tID1=1:4711\r\n" +
-                "TS=2020-02-04 08:00:00\tCN=WS08\tUN=bert\tOP=MOVETOIMG\tID1=1:12:901\r\n" +
-                "TS=2020-02-06 08:00:00\tCN=WS08\tUN=bert\tOP=DELIMG\tID1=1:4711:901\r\n");
+  WriteHistoryLogs(dir);
   SelectLogFolder(dir / "logs");
   ws->Settings().VisibleColumns = kDefaultVisibleColumns;
   ws->ApplyColumns();

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "MainFormFixture.h"
+#include "analyser/HistoryLogs.h"
 #include "analyser/ui/LogMessagesActions.h"
 #include "analyser/ui/LogSearchBar.h"
 #include "analyser/ui/MessageDetailPane.h"
@@ -216,16 +217,9 @@ TEST_F(Investigation, MessagesAroundThisOneReloadsMinutesAroundItAndKeepsItSelec
 }
 
 TEST_F(Investigation, HistoryOfThisPatientOrImageLoadsEveryMessageAboutItInTimeOrder) {
-  const std::string header = "Log file created: 2020-02-01\r\n";
-  dir.Write("logs/[WS07] 2020-02.log",
-            header + "TS=2020-02-01 08:00:00\tCN=WS07\tUN=anna\tOP=ADDPAT\tID1=1:4711\r\n" +
-                "TS=2020-02-03 08:00:00\tCN=WS07\tUN=anna\tOP=ADDIMG\tID1=1:4711:901\r\n" +
-                "TS=2020-02-05 08:00:00\tCN=WS07\tUN=anna\tOP=DELPAT\tID1=2:4711\r\n");
-  dir.Write("logs/[WS08] 2020-02.log",
-            header + "TS=2020-02-02 08:00:00\tCN=WS08\tUN=bert\tOP=OPENPAT\tID1=1:4711\r\n" +
-                "TS=2020-02-04 08:00:00\tCN=WS08\tUN=bert\tOP=MOVETOIMG\tID1=1:12:901\r\n" +
-                "TS=2020-02-06 08:00:00\tCN=WS08\tUN=bert\tOP=DELIMG\tID1=1:4711:901\r\n" +
-                "TS=2020-02-07 08:00:00\tCN=WS08\tUN=bert\tOP=APPSTART\r\n");
+  WriteHistoryLogs(dir);
+  dir.Write("logs/[WS09] 2020-02.log",
+            "Log file created: 2020-02-01\r\nTS=2020-02-07 08:00:00\tCN=WS09\tOP=APPSTART\r\n");
   SelectFolder(dir / "logs");
   auto form = NewForm();
   auto users = [&] {
