@@ -578,9 +578,10 @@ void TLogAnalyserMainForm::SelectMessageLike(const TDbLogMessage& m) {
   const TLogMessageList& list = ws_->List();
   for (int row = 0; row < list.RowCount(); ++row) {
     if (!(*list.Row(row) == m)) continue;
-    LogMessagesTreeview->selectRow(row);
-    LogMessagesTreeview->scrollTo(LogMessagesTreeview->model()->index(row, 0),
-                                  QAbstractItemView::PositionAtCenter);
+    const QModelIndex index = LogMessagesTreeview->model()->index(row, 0);
+    LogMessagesTreeview->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    LogMessagesTreeview->scrollTo(index, QAbstractItemView::PositionAtCenter);
     return;
   }
 }

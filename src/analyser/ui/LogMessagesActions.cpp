@@ -1,6 +1,7 @@
 #include "analyser/ui/LogMessagesActions.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -106,9 +107,17 @@ void TLogMessagesActions::ValueFilter(bool exclude) {
 }
 
 bool TLogMessagesActions::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view_ && event->type() == QEvent::KeyPress &&
+  if (watched != view_) return false;
+  if (event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
     CopyRows();
+    return true;
+  }
+  // The menu key and Shift+F10 open the menu on the current cell, not where the mouse is.
+  if (event->type() == QEvent::ContextMenu &&
+      static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+    const QModelIndex current = view_->currentIndex();
+    PopupAt(current.isValid() ? view_->visualRect(current).center() : QPoint(0, 0));
     return true;
   }
   return false;
