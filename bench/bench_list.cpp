@@ -1,6 +1,6 @@
 // The message list with a million rows: sorting by a column, the text-filter rebuild, rows
-// that follow adds to a sorted list, counts per key (ovlog stats), the CSV writer and the
-// window's timeline.
+// that follow adds to a sorted list, counts per key (ovlog stats), the CSV writer, the
+// window's timeline, and its value filters, search and copied rows.
 //
 //   bench_list [--benchmark_filter=Sort]
 //
@@ -19,12 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "analyser/ListRowsText.h"
+#include "analyser/LogListSearch.h"
 #include "analyser/LogMessageCells.h"
 #include "analyser/LogMessageList.h"
 #include "analyser/LogMessageSort.h"
 #include "analyser/LogMessageStats.h"
 #include "analyser/LogRowsWriter.h"
 #include "analyser/Timeline.h"
+#include "analyser/ValueFilters.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnFormat.h"
 #include "core/KrnText.h"
@@ -234,6 +237,95 @@ void BM_TimelineByComputerSortedByUser(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRows));
 }
 
+// ---- the window's investigation: value filters, search, copied rows
+
+// The default columns of the window.
+void AddDefaultColumns(TLogMessageList& list) {
+  for (int tag : {lcFunctionID, lcClinicID, lcPatID, lcImgID, lcText, lcComputerName, lcTimeStamp})
+    list.AddColumn(tag, LogColumnCaption(tag), 100);
+}
+
+// The workspace's pass with value filters: every loaded message through the text filter (none
+// here) and the chips, the rows sorted by time when the update ends.
+void RebuildWithValueFilters(benchmark::State& state, const TLogValueFilters& filters) {
+  const TCorpus& c = Corpus();
+  TLogMessageList list;
+  AddDefaultColumns(list);
+  list.SetSort(6, TSortDirection::sdAscending);
+  for (auto _ : state) {
+    list.BeginUpdate();
+    list.Clear();
+    for (TDbLogMessage* m : c.loadOrder)
+      if (filters.Matches(*m, false)) list.AddRow(m);
+    list.EndUpdate();
+  }
+  state.counters["rows"] = list.RowCount();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRows));
+}
+
+// "Computer = WS07": a chip added.
+void BM_ValueFilterComputer(benchmark::State& state) {
+  TLogValueFilters f;
+  f.Add({lcComputerName, "WS07", false});
+  RebuildWithValueFilters(state, f);
+}
+// "Action = ..." and "User ≠ smith": a column that is no plain text, and a hidden value.
+void BM_ValueFilterActionAndHiddenUser(benchmark::State& state) {
+  TLogValueFilters f;
+  f.Add({lcFunctionID, LogFunctionText(23), false});
+  f.Add({lcUserName, "smith", true});
+  RebuildWithValueFilters(state, f);
+}
+// The last chip removed: every message back, sorted by time.
+void BM_ValueFilterRemoved(benchmark::State& state) {
+  RebuildWithValueFilters(state, TLogValueFilters());
+}
+
+// The default columns and every row in load order.
+void FillWithEveryRow(TLogMessageList& list) {
+  AddDefaultColumns(list);
+  for (TDbLogMessage* m : Corpus().loadOrder) list.AddRow(m);
+}
+
+// The search bar's first search of a text over every shown cell of a million rows.
+void BM_SearchFind(benchmark::State& state) {
+  TLogMessageList list;
+  FillWithEveryRow(list);
+  TLogListSearch search;
+  for (auto _ : state) {
+    search.SetText("ws07");
+    search.Find(list);
+  }
+  state.counters["hits"] = search.HitCount();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRows));
+}
+
+// Next and previous from every thousandth row, with the hits found: what a key press costs.
+void BM_SearchNextPrevious(benchmark::State& state) {
+  TLogMessageList list;
+  FillWithEveryRow(list);
+  TLogListSearch search;
+  search.SetText("ws07");
+  search.Find(list);
+  int row = 0;
+  for (auto _ : state) {
+    row = search.Next(row);
+    benchmark::DoNotOptimize(search.HitNumber(row));
+    benchmark::DoNotOptimize(search.Previous(row));
+  }
+}
+
+// Ctrl+C of 10,000 selected rows in the default columns.
+void BM_CopyTenThousandRows(benchmark::State& state) {
+  TLogMessageList list;
+  FillWithEveryRow(list);
+  std::vector<int> rows;
+  for (int r = 0; r < 10000; ++r) rows.push_back(r * 37);
+  size_t bytes = 0;
+  for (auto _ : state) bytes = ListRowsTsv(list, rows).size();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
 }  // namespace
 
 BENCHMARK(BM_SortByTime)->Unit(benchmark::kMillisecond);
@@ -250,5 +342,11 @@ BENCHMARK(BM_FollowAddsHundredSortedRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvOfEveryRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimelineByResult)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimelineByComputerSortedByUser)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValueFilterComputer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValueFilterActionAndHiddenUser)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValueFilterRemoved)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFind)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchNextPrevious)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyTenThousandRows)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -178,7 +178,8 @@ void TLogAnalyserWorkspace::ClearMessages() {
 }
 
 void TLogAnalyserWorkspace::ShowShownCount() {
-  const bool narrowed = (!window_.FilterText().empty() || timeSpan_) && !messages_.empty();
+  const bool narrowed =
+      (!window_.FilterText().empty() || !valueFilters_.Empty() || timeSpan_) && !messages_.empty();
   window_.SetShownText(narrowed ? Format(SShownOf, {list_.RowCount(), messages_.size()}) : "");
 }
 
@@ -487,13 +488,30 @@ void TLogAnalyserWorkspace::ApplyTextFilter() {
       ~EndUpdate() { l.EndUpdate(); }
     } end{list_};
     list_.Clear();
-    const std::string text = window_.FilterText();
-    const std::string folded = FoldCase(text);
+    const std::string folded = FoldCase(window_.FilterText());
     for (const auto& m : messages_)
-      if ((text.empty() || MatchesTextFilter(*m, folded, patientLinkMode_)) && InTimeSpan(*m))
-        list_.AddRow(m.get());
+      if (Shows(*m, folded)) list_.AddRow(m.get());
   }
   ShowShownCount();
+}
+
+bool TLogAnalyserWorkspace::Shows(const TDbLogMessage& m, const std::string& filterFolded) const {
+  return (filterFolded.empty() || MatchesTextFilter(m, filterFolded, patientLinkMode_)) &&
+         valueFilters_.Matches(m, patientLinkMode_) && InTimeSpan(m);
+}
+
+void TLogAnalyserWorkspace::AddValueFilter(const TLogValueFilter& f) {
+  if (valueFilters_.Add(f) && !busy_) ApplyTextFilter();
+}
+
+void TLogAnalyserWorkspace::RemoveValueFilter(size_t index) {
+  if (valueFilters_.Remove(index) && !busy_) ApplyTextFilter();
+}
+
+void TLogAnalyserWorkspace::ClearValueFilters() {
+  if (valueFilters_.Empty()) return;
+  valueFilters_.Clear();
+  if (!busy_) ApplyTextFilter();
 }
 
 void TLogAnalyserWorkspace::TextFilterChanged() {
@@ -667,7 +685,7 @@ std::vector<TDbLogMessage*> TLogAnalyserWorkspace::AppendMessages(
   const std::string folded = FoldCase(window_.FilterText());
   for (auto& m : added) {
     if (!SaysSomething(*m)) continue;
-    if (MatchesTextFilter(*m, folded, patientLinkMode_) && InTimeSpan(*m)) shown.push_back(m.get());
+    if (Shows(*m, folded)) shown.push_back(m.get());
     messages_.push_back(std::move(m));
   }
   const size_t limit = static_cast<size_t>(MaxCount());

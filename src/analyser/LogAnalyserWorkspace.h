@@ -21,6 +21,7 @@
 #include "analyser/LogHistorySubject.h"
 #include "analyser/LogMessageList.h"
 #include "analyser/Timeline.h"
+#include "analyser/ValueFilters.h"
 #include "core/KrnDateTime.h"
 #include "logmodel/DbLogMessage.h"
 #include "logmodel/OvDbConnection.h"
@@ -88,6 +89,12 @@ class TLogAnalyserWorkspace {
   bool Busy() const { return busy_; }
   void ApplyTextFilter();
   void TextFilterChanged();
+  // Value filters (the chips), applied with the text filter at once; while a load runs, when
+  // it ends.
+  const TLogValueFilters& ValueFilters() const { return valueFilters_; }
+  void AddValueFilter(const TLogValueFilter& f);
+  void RemoveValueFilter(size_t index);
+  void ClearValueFilters();
   // Writes every loaded message into a new "OvLogs_" folder; returns that folder, or an empty
   // text when the user cancelled the choice of the root or the connect.
   std::string Export();
@@ -179,6 +186,9 @@ class TLogAnalyserWorkspace {
   }
   void ClearMessages();
   void ShowShownCount();
+  // Whether the view shows m: the text filter (filterFolded, empty for none), the value
+  // filters and the timeline's span.
+  bool Shows(const TDbLogMessage& m, const std::string& filterFolded) const;
   // Hands the loaded records to the worker, which frees them after what it runs now.
   void DisposeMessages();
   bool StillConnected();
@@ -208,6 +218,7 @@ class TLogAnalyserWorkspace {
   TSettingsObjectFactory* logFilesFactory_;
   TDbCfgModel selector_;
   TLogMessageList list_;
+  TLogValueFilters valueFilters_;
   TLogAnalyserSettings settings_;
   TDbWorker::TMode mode_;
   std::unique_ptr<TDbWorker> worker_;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "HistoryLogs.h"
 #include "analyser/LogAnalyserFollow.h"
 #include "analyser/OvDatabaseKinds.h"
 #include "core/KrnApp.h"
@@ -631,15 +632,7 @@ TEST_F(Workspace, DiscoversTheSuitesSqlServerDatabase) {
 }
 
 TEST_F(Workspace, HistoryOfAPatientOrAnImageWhateverTheTimeRangeInTimeOrder) {
-  const std::string header = "Log file created: 2020-02-01\r\n";
-  dir.Write("logs/[WS07] 2020-02.log",
-            header + "TS=2020-02-01 08:00:00\tCN=WS07\tUN=anna\tOP=ADDPAT\tID1=1:4711\r\n" +
-                "TS=2020-02-03 08:00:00\tCN=WS07\tUN=anna\tOP=ADDIMG\tID1=1:4711:901\r\n" +
-                "TS=2020-02-05 08:00:00\tCN=WS07\tUN=anna\tOP=DELPAT\tID1=2:4711\r\n");
-  dir.Write("logs/[WS08] 2020-02.log",
-            header + "TS=2020-02-02 08:00:00\tCN=WS08\tUN=bert\tOP=OPENPAT\tID1=1:4711\r\n" +
-                "TS=2020-02-04 08:00:00\tCN=WS08\tUN=bert\tOP=MOVETOIMG\tID1=1:12:901\r\n" +
-                "TS=2020-02-06 08:00:00\tCN=WS08\tUN=bert\tOP=DELIMG\tID1=1:4711:901\r\n");
+  WriteHistoryLogs(dir);
   SelectLogFolder(dir / "logs");
   ws->Settings().VisibleColumns = kDefaultVisibleColumns;
   ws->ApplyColumns();
@@ -770,4 +763,27 @@ TEST_F(Workspace, ATimeSpanNarrowsWithTheTextFilterAndALoadRemovesIt) {
   ws->Load();
   EXPECT_FALSE(ws->TimeSpan());
   EXPECT_EQ(ws->List().RowCount(), 60);
+}
+
+TEST_F(Workspace, ValueFiltersNarrowWithTheTextFilterAndStayAcrossALoad) {
+  WriteMessages("a.log", 30, 0);  // users alternate jones/Smith, every process number differs
+  SelectLogFolder(dir / "logs");
+  ws->Load();
+  ASSERT_EQ(ws->List().RowCount(), 30);
+  ws->AddValueFilter({lcUserName, "Smith", false});
+  EXPECT_EQ(ws->List().RowCount(), 15);
+  EXPECT_EQ(window.shown, "15 of 30 shown");
+  window.SetFilterText("101");  // processes 1010..1019, five of them Smith's
+  timer.Fire();
+  EXPECT_EQ(ws->List().RowCount(), 5);
+  ws->AddValueFilter({lcProcID, "1011", true});
+  EXPECT_EQ(ws->List().RowCount(), 4);
+  // A load empties the text filter; the chips stay.
+  ws->Load();
+  EXPECT_EQ(ws->List().RowCount(), 14);
+  EXPECT_EQ(window.shown, "14 of 30 shown");
+  ws->RemoveValueFilter(0);
+  ws->RemoveValueFilter(0);
+  EXPECT_EQ(ws->List().RowCount(), 30);
+  EXPECT_EQ(window.shown, "");
 }

@@ -21,15 +21,20 @@
 
 #include "analyser/OvDatabaseKinds.h"
 #include "analyser/ui/CalendarButton.h"
+#include "analyser/ui/CutOffCellTips.h"
 #include "analyser/ui/DbCfgView.h"
 #include "analyser/ui/ElidedLabel.h"
 #include "analyser/ui/FollowToggle.h"
 #include "analyser/ui/LogAnalyserCfgDlg.h"
+#include "analyser/ui/LogMessagesActions.h"
 #include "analyser/ui/LogMessagesView.h"
 #include "analyser/ui/SaveRowsButton.h"
 #include "analyser/ui/TimePresetsButton.h"
 #include "analyser/ui/TimelineChart.h"
 #include "analyser/ui/TimelineStrip.h"
+#include "analyser/ui/LogSearchBar.h"
+#include "analyser/ui/MessageDetailPane.h"
+#include "analyser/ui/ValueFilterChips.h"
 #include "core/KrnApp.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnLang.h"
@@ -48,6 +53,8 @@ namespace {
 constexpr const char* kDesignedCaption = "Orvanta Log Analyser";
 constexpr int kFilterDelayMs = 1500;
 constexpr int kDesignedWidth = 768, kDesignedHeight = 560;
+// "Messages around this one": this many minutes either side.
+constexpr int kAroundMinutes = 5;
 // How far an unreadable date edit's background moves towards red.
 constexpr double kMistakeShare = 0.3;
 
@@ -323,6 +330,8 @@ void TLogAnalyserMainForm::FormCreate(const TAnalyserFiles& files) {
   ExportBtn->setEnabled(false);
   CancelBtn->setEnabled(false);
 
+  BuildInvestigation();
+
   ws_->LoadSettings(true);
   ws_->ApplyColumns();
   RestoreWindowState();
@@ -396,6 +405,7 @@ void TLogAnalyserMainForm::UpdateCommands() {
   DbCfgFrame->setEnabled(!running_);
   ExportBtn->setEnabled(!running_ && exportEnabled_);
   if (SaveRowsBtn) SaveRowsBtn->setEnabled(!running_ && exportEnabled_);
+  if (ListActions) ListActions->SetReloadEnabled(!running_);
 }
 
 // ---------------------------------------------------------------- commands
@@ -556,4 +566,86 @@ void TLogAnalyserMainForm::ShowFolder(const std::string& folder) {
   if (!OpenFolderInFileBrowser(folder))
     ShowMessageDialog("The folder could not be shown in a file browser: " + folder,
                       TMsgDlgType::mtError);
+}
+
+// ---------------------------------------------------------------- investigation
+
+void TLogAnalyserMainForm::BuildInvestigation() {
+  TLogMessagesTreeview* view = LogMessagesTreeview;
+  DetailPane = new TMessageDetailPane(ListSplitter);
+  ListSplitter->addWidget(DetailPane);
+  ListSplitter->setStretchFactor(0, 3);
+  ListSplitter->setStretchFactor(1, 1);
+  auto* listLayout = static_cast<QVBoxLayout*>(ListArea->layout());
+  FilterChips = new TValueFilterChips(ListArea);
+  listLayout->insertWidget(0, FilterChips);
+  SearchBar = new TLogSearchBar(view, ListArea);
+  listLayout->addWidget(SearchBar);
+  // The list takes the height; the chips and the search bar only what they need.
+  listLayout->setStretchFactor(ListSplitter, 1);
+  ListActions = new TLogMessagesActions(view);
+  new TCutOffCellTips(view);
+
+  connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &TLogAnalyserMainForm::ShowCurrentMessage);
+  // After the view has selected the messages again.
+  connect(view->Model(), &QAbstractItemModel::modelReset, this,
+          &TLogAnalyserMainForm::ShowCurrentMessage);
+  FilterChips->OnRemove = [this](size_t i) {
+    ws_->RemoveValueFilter(i);
+    ShowValueFilters();
+  };
+  FilterChips->OnClear = [this] {
+    ws_->ClearValueFilters();
+    ShowValueFilters();
+  };
+  ListActions->OnValueFilter = [this](const TLogValueFilter& f) {
+    ws_->AddValueFilter(f);
+    ShowValueFilters();
+  };
+  ListActions->OnAround = [this](const TDbLogMessage& m) { LoadAround(m); };
+  ListActions->OnHistory = [this](const TLogHistorySubject& s, const TDbLogMessage& m) {
+    LoadHistory(s, m);
+  };
+  auto* find = new QShortcut(QKeySequence::Find, this);
+  find->setContext(Qt::WindowShortcut);
+  connect(find, &QShortcut::activated, SearchBar, &TLogSearchBar::Open);
+}
+
+void TLogAnalyserMainForm::ShowCurrentMessage() {
+  DetailPane->ShowMessage(LogMessagesTreeview->CurrentMessage(), ws_ && ws_->PatientLinkMode());
+}
+
+void TLogAnalyserMainForm::ShowValueFilters() {
+  FilterChips->Show(ws_->ValueFilters());
+}
+
+void TLogAnalyserMainForm::LoadAround(const TDbLogMessage& m) {
+  TDbLogMessage kept;
+  kept.Assign(m);
+  constexpr double kMinute = 1.0 / (24 * 60);
+  FromDateTimeEdit->setText(Q(DateTimeToStr(kept.TimeStamp - kAroundMinutes * kMinute)));
+  ToDateTimeEdit->setText(Q(DateTimeToStr(kept.TimeStamp + kAroundMinutes * kMinute)));
+  LoadBtnClick();
+  SelectMessageLike(kept);
+}
+
+void TLogAnalyserMainForm::LoadHistory(const TLogHistorySubject& subject, const TDbLogMessage& m) {
+  TDbLogMessage kept;
+  kept.Assign(m);
+  const TLogHistorySubject s = subject;
+  RunCommand([this, &s] { ws_->LoadHistory(s); });
+  SelectMessageLike(kept);
+}
+
+void TLogAnalyserMainForm::SelectMessageLike(const TDbLogMessage& m) {
+  const TLogMessageList& list = ws_->List();
+  for (int row = 0; row < list.RowCount(); ++row) {
+    if (!(*list.Row(row) == m)) continue;
+    const QModelIndex index = LogMessagesTreeview->model()->index(row, 0);
+    LogMessagesTreeview->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    LogMessagesTreeview->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    return;
+  }
 }

@@ -24,7 +24,11 @@ class QStatusBar;
 class TApplicationBaseCore;
 class TDbCfgFrame;
 class TElidedLabel;
+class TLogMessagesActions;
 class TLogMessagesTreeview;
+class TLogSearchBar;
+class TMessageDetailPane;
+class TValueFilterChips;
 class TOrvantaBasicCore;
 class TCalendarButton;
 class TFollowToggle;
@@ -120,6 +124,12 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   TTimelineStrip* Timeline = nullptr;
   TSaveRowsButton* SaveRowsBtn = nullptr;
   TFollowToggle* FollowBtn = nullptr;
+  // Reading and narrowing the list: the current message whole beside it, the value filters'
+  // chips above it, the search bar (Ctrl+F) below it, its copy keys and context menu.
+  TMessageDetailPane* DetailPane = nullptr;
+  TValueFilterChips* FilterChips = nullptr;
+  TLogSearchBar* SearchBar = nullptr;
+  TLogMessagesActions* ListActions = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -142,6 +152,14 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   void UpdateCommands();
   void BuildTimeAndFollowTools(TSettingsObjectFactory* logFiles);
   void FollowClick(bool on);
+  // The investigation's widgets around the list, once the list exists.
+  void BuildInvestigation();
+  void ShowCurrentMessage();
+  void ShowValueFilters();
+  // Reloads the minutes around m, or the history of a subject, and selects m's row again.
+  void LoadAround(const TDbLogMessage& m);
+  void LoadHistory(const TLogHistorySubject& subject, const TDbLogMessage& m);
+  void SelectMessageLike(const TDbLogMessage& m);
 
   std::unique_ptr<TApplicationBaseCore> appCore_;
   std::unique_ptr<TOrvantaBasicCore> basicCore_;

@@ -44,6 +44,7 @@ QVariant TLogMessagesModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       return QString::fromStdString(list_.CellText(index.row(), index.column()));
     case Qt::BackgroundRole:
+      if (CellHighlighted && CellHighlighted(index.row(), index.column())) return hitTint_;
       if (list_.SortColumnTinted(index.column()) && sortTint_.isValid()) return sortTint_;
       return {};
     default:

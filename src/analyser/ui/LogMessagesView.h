@@ -33,6 +33,9 @@ class TLogMessagesModel : public QAbstractTableModel, private ILogMessageListObs
   // The background of the sort column's cells.
   void SetSortTint(const QColor& tint) { sortTint_ = tint; }
   const QColor& SortTint() const { return sortTint_; }
+  // The background of the cells that CellHighlighted names (the search bar's hits).
+  void SetHitTint(const QColor& tint) { hitTint_ = tint; }
+  std::function<bool(int row, int column)> CellHighlighted;
 
   // Told after the columns were rebuilt (the view sets widths and order) and after the sort
   // state changed (the view shows the arrow).
@@ -46,6 +49,7 @@ class TLogMessagesModel : public QAbstractTableModel, private ILogMessageListObs
 
   TLogMessageList& list_;
   QColor sortTint_;
+  QColor hitTint_;
 };
 
 // A header that tells which mouse button clicked a section.

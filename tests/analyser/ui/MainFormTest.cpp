@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
 
@@ -20,6 +21,7 @@
 #include "analyser/ui/LogAnalyserCfgDlg.h"
 #include "analyser/ui/LogAnalyserMain.h"
 #include "analyser/ui/LogMessagesView.h"
+#include "analyser/ui/MessageDetailPane.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnFormat.h"
 #include "firebird/ui/FirebirdDbCfgFrame.h"
@@ -96,7 +98,9 @@ TEST_F(WindowMainForm, StartupResizeGivesTheRestToTheList) {
     EXPECT_EQ(form->DbPanel->height(), db);
     EXPECT_EQ(form->QueryPanel->height(), query);
     EXPECT_EQ(form->ListArea->height(), form->centralWidget()->height() - db - query);
-    EXPECT_EQ(form->LogMessagesTreeview->width(), form->centralWidget()->width());
+    // The list shares the width with the detail pane, the larger part its own.
+    EXPECT_EQ(form->ListSplitter->width(), form->centralWidget()->width());
+    EXPECT_GT(form->LogMessagesTreeview->width(), 2 * form->DetailPane->width());
   }
 }
 

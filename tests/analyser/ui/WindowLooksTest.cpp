@@ -12,6 +12,8 @@
 #include "MainFormFixture.h"
 #include "analyser/ui/DbCfgView.h"
 #include "analyser/ui/LogAnalyserCfgDlg.h"
+#include "analyser/ui/LogSearchBar.h"
+#include "analyser/ui/ValueFilterChips.h"
 #include "core/KrnFormat.h"
 #include "core/KrnLang.h"
 #include "firebird/ui/FirebirdDbCfgFrame.h"
@@ -178,4 +180,39 @@ TEST_F(WindowLooks, PicturesOfTheWindowItsDialogsAndAnErrorBox) {
   for (const char* name : {"main-window-before-load.png", "main-window-after-load.png",
                            "edit-dialog-firebird.png", "columns-dialog.png", "error-box.png"})
     EXPECT_TRUE(fs::exists(kShots / name)) << name;
+}
+
+TEST_F(WindowLooks, PicturesOfTheDetailPaneTheChipsAndTheSearchHits) {
+  SelectFolder(DemoFolder());
+  auto form = NewForm();
+  form->resize(1100, 640);
+  form->FromDateTimeEdit->setText(QString::fromStdString(DateTimeToStr(IncMonth(Now(), -1))));
+  form->MaxMessagesEdit->setText("1000");
+  QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+  ASSERT_TRUE(dialogs.texts.empty()) << dialogs.texts[0];
+  ASSERT_GT(Rows(*form), 10);
+  auto* view = form->LogMessagesTreeview;
+  // The message with the most to say, made current.
+  int longest = 0;
+  for (int r = 0; r < Rows(*form); ++r)
+    if (List(*form).Row(r)->Parameters.size() > List(*form).Row(longest)->Parameters.size())
+      longest = r;
+  view->selectRow(longest);
+  view->scrollTo(view->model()->index(longest, 0), QAbstractItemView::PositionAtCenter);
+  SavePicture(form.get(), "window-detail-pane.png");
+
+  const TDbLogMessage* m = view->CurrentMessage();
+  ASSERT_NE(m, nullptr);
+  form->Workspace()->AddValueFilter({lcComputerName, m->ComputerName.str(), false});
+  form->Workspace()->AddValueFilter({lcFunctionID, LogFunctionText(m->FunctionID), true});
+  form->FilterChips->Show(form->Workspace()->ValueFilters());
+  ExpectLaidOut(form.get());
+  SavePicture(form.get(), "window-chips.png");
+
+  QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+  QTest::keyClicks(form->SearchBar->SearchEdit, "image");
+  QTest::keyClick(form->SearchBar->SearchEdit, Qt::Key_Return);
+  EXPECT_GT(form->SearchBar->Search().HitCount(), 0);
+  ExpectLaidOut(form.get());
+  SavePicture(form.get(), "window-search-hits.png");
 }
