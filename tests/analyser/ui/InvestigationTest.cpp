@@ -154,7 +154,7 @@ TEST_F(Investigation, CtrlCCopiesTheSelectedRowsWithAHeaderInTheColumnsOrderOnSc
   EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 2);  // header and row 4
   // The menu key opens the menu on the current cell.
   view->setCurrentIndex(view->model()->index(2, Column(*form, lcComputerName)));
-  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0));
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), view->mapToGlobal(QPoint(0, 0)));
   QApplication::sendEvent(view, &key);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form->ListActions->Menu));
   QTest::keyClick(form->ListActions->Menu, Qt::Key_E);  // Copy c&ell
