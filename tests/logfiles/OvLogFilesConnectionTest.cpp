@@ -1,11 +1,6 @@
 #include "logfiles/OvLogFilesConnection.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 
@@ -21,9 +16,18 @@
 #include "core/KrnText.h"
 #include "logfiles/OvLogFilesConnectionSettings.h"
 #include "settings/KrnClasses.h"
-#include "support/RunInChild.h"
 #include "support/TempDir.h"
 #include "support/TestDoubles.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/RunInChild.h"
+#endif
 
 namespace {
 
@@ -160,6 +164,8 @@ TEST_F(LogFilesConnection, CaptionIsMadeFileNameSafe) {
   EXPECT_TRUE(std::filesystem::exists(dir / Format("[WS07-Front_desk] %d-%0.2d.log", {y, m})));
 }
 
+#ifndef _WIN32
+// Linux only: Windows deletes a watched folder only once its watch is closed.
 TEST_F(LogFilesConnection, FolderDeletedAfterActivation) {
   std::string folder = dir / "logs";
   std::filesystem::create_directory(folder);
@@ -174,6 +180,7 @@ TEST_F(LogFilesConnection, FolderDeletedAfterActivation) {
   c->InsertMessage(Msg("B", At(2020, 1, 1), "3"));
   EXPECT_TRUE(std::filesystem::exists(folder + "/[B].log"));
 }
+#endif
 
 TEST_F(LogFilesConnection, WriteErrorNamesTheFileAndTheSystemText) {
   auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\].log");
@@ -195,6 +202,8 @@ TEST_F(LogFilesConnection, DeleteMessagesRemovesWholeFilesEndingBeforeStart) {
   EXPECT_EQ(c->Index().Count(), 2);
 }
 
+#ifndef _WIN32
+// Linux only: a second writer process (fork).
 TEST_F(LogFilesConnection, ConcurrentWritersNeverTearOrLoseALine) {
   constexpr int kPerWriter = 2000;
   const std::string folder = dir.str();
@@ -246,7 +255,10 @@ TEST_F(LogFilesConnection, ConcurrentWritersNeverTearOrLoseALine) {
   EXPECT_EQ(lines, 2u * kPerWriter);
   EXPECT_EQ(seen.size(), 2u * kPerWriter);
 }
+#endif
 
+#ifndef _WIN32
+// Linux only: a full disk as a file-size limit (RLIMIT_FSIZE) in a child process.
 TEST_F(LogFilesConnection, AFailedAppendLeavesTheFileWholeAndTheNextAppendReadsBack) {
   auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\].log");
   c->InsertMessage(Msg("A", At(2020, 1, 1, 1), "first"));
@@ -265,6 +277,7 @@ TEST_F(LogFilesConnection, AFailedAppendLeavesTheFileWholeAndTheNextAppendReadsB
   c->InsertMessage(Msg("A", At(2020, 1, 1, 3), "after"));
   EXPECT_EQ(Messages(*c), (std::vector<std::string>{"A/first", "A/after"}));
 }
+#endif
 
 TEST_F(LogFilesConnection, AppendsAfterALineThatAnotherWriterLeftUnendedStartAFreshLine) {
   dir.Write("[A].log", "Log file created: 2020-01-01\r\nTS=2020-01-01 01:00:00\tCN=A\tTX=torn");
@@ -280,6 +293,8 @@ TEST_F(LogFilesConnection, AppendsAfterALineThatAnotherWriterLeftUnendedStartAFr
   EXPECT_EQ(back[1].TimeStamp, At(2020, 1, 1, 2));
 }
 
+#ifndef _WIN32
+// Linux only: a named pipe in the log folder (mkfifo).
 TEST_F(LogFilesConnection, PipesAndDevicesNamedLikeALogFileAreRefused) {
   ASSERT_EQ(mkfifo((dir / "[P].log").c_str(), 0644), 0);
   auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\].log");
@@ -300,6 +315,7 @@ TEST_F(LogFilesConnection, PipesAndDevicesNamedLikeALogFileAreRefused) {
   close(reader);
   EXPECT_EQ(Messages(*c), std::vector<std::string>{});
 }
+#endif
 
 TEST_F(LogFilesConnection, MessagesLandInFilesThatQueriesRead) {
   auto c = Open(dir.str(), "%COMPUTERNAME%.log");
@@ -314,12 +330,15 @@ TEST_F(LogFilesConnection, MessagesLandInFilesThatQueriesRead) {
   EXPECT_EQ(got, (std::vector<std::string>{".ws08/hidden?", std::string("W\0X/nul", 7)}));
 }
 
+#ifndef _WIN32
+// Linux only: a symbolic link to itself (Windows links need a privilege).
 TEST_F(LogFilesConnection, WriteErrorsNameTheirCauseInWords) {
   std::filesystem::create_symlink("[L].log", dir.path() / "[L].log");
   auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\].log");
   EXPECT_EQ(ErrorOf([&] { c->InsertMessage(Msg("L", At(2020, 1, 1), "x")); }),
             WriteError("[L].log") + "Too many levels of symbolic links.");
 }
+#endif
 
 TEST_F(LogFilesConnection, AFileReSavedAsUtf16GetsItsLinesInUtf16) {
   const std::string lines =
