@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "core/KrnApp.h"
 #include "core/KrnDateUtils.h"
@@ -56,6 +57,15 @@ class LogFilesConnection : public ::testing::Test {
         CheckedCast<TOvLogFilesConnection>(factory->CreateObjectFromStorage(*store).release()));
     if (activate) c->Activate(true);
     return c;
+  }
+  // count messages of writer tag, numbered and padded, into folder's "shared.log".
+  void WriteNumbered(const std::string& folder, const char* tag, int count) {
+    auto c = Open(folder, "shared.log");
+    for (int i = 0; i < count; ++i) {
+      TDbLogMessage m = Msg("WS", At(2020, 1, 1, 1), tag);
+      m.Parameters = "N=" + std::to_string(i) + "\r\nPad=" + std::string(200, 'x');
+      c->InsertMessage(m);
+    }
   }
   static TDbLogMessage Msg(const char* computer, TDateTime t, const char* text) {
     TDbLogMessage m;
@@ -202,35 +212,8 @@ TEST_F(LogFilesConnection, DeleteMessagesRemovesWholeFilesEndingBeforeStart) {
   EXPECT_EQ(c->Index().Count(), 2);
 }
 
-#ifndef _WIN32
-// Linux only: a second writer process (fork).
-TEST_F(LogFilesConnection, ConcurrentWritersNeverTearOrLoseALine) {
-  constexpr int kPerWriter = 2000;
-  const std::string folder = dir.str();
-  auto writer = [&](const char* tag) {
-    auto c = Open(folder, "shared.log");
-    for (int i = 0; i < kPerWriter; ++i) {
-      TDbLogMessage m = Msg("WS", At(2020, 1, 1, 1), tag);
-      m.Parameters = "N=" + std::to_string(i) + "\r\nPad=" + std::string(200, 'x');
-      c->InsertMessage(m);
-    }
-  };
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    try {
-      writer("child");
-    } catch (...) {
-      _exit(1);
-    }
-    _exit(0);
-  }
-  writer("parent");
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-  std::string all = dir.Read("shared.log");
+// One header first, then every line of both writers whole and once.
+void ExpectWholeLinesOfTwoWriters(const std::string& all, int perWriter) {
   EXPECT_EQ(all.rfind("Log file created: ", 0), 0u);  // no writer's line before the header
   size_t pos = 0, headers = 0, lines = 0;
   std::set<std::string> seen;
@@ -252,8 +235,40 @@ TEST_F(LogFilesConnection, ConcurrentWritersNeverTearOrLoseALine) {
                 line.substr(n, line.find('\t', n) - n));
   }
   EXPECT_EQ(headers, 1u);
-  EXPECT_EQ(lines, 2u * kPerWriter);
-  EXPECT_EQ(seen.size(), 2u * kPerWriter);
+  EXPECT_EQ(lines, 2u * static_cast<size_t>(perWriter));
+  EXPECT_EQ(seen.size(), 2u * static_cast<size_t>(perWriter));
+}
+
+// Two connections of one program on two threads, each opening the file for every line.
+TEST_F(LogFilesConnection, ConcurrentWritersOnThreadsNeverTearOrLoseALine) {
+  constexpr int kPerWriter = 500;
+  std::thread other([&] { WriteNumbered(dir.str(), "other", kPerWriter); });
+  WriteNumbered(dir.str(), "main", kPerWriter);
+  other.join();
+  ExpectWholeLinesOfTwoWriters(dir.Read("shared.log"), kPerWriter);
+}
+
+#ifndef _WIN32
+// Linux only: a second writer process (fork).
+TEST_F(LogFilesConnection, ConcurrentWritersNeverTearOrLoseALine) {
+  constexpr int kPerWriter = 2000;
+  auto writer = [&](const char* tag) { WriteNumbered(dir.str(), tag, kPerWriter); };
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      writer("child");
+    } catch (...) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  writer("parent");
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  ExpectWholeLinesOfTwoWriters(dir.Read("shared.log"), kPerWriter);
 }
 #endif
 
