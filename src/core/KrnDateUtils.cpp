@@ -1,8 +1,5 @@
 #include "core/KrnDateUtils.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -13,6 +10,7 @@
 
 #include "core/KrnError.h"
 #include "core/KrnText.h"
+#include "platform/Os.h"
 
 namespace {
 
@@ -231,6 +229,58 @@ std::string JoinPieces(const std::vector<TPiece>& pieces, char dateSep, char tim
 
 }  // namespace
 
+std::string StrftimeOfWindowsPicture(std::string_view picture) {
+  std::string out;
+  for (size_t i = 0; i < picture.size();) {
+    const char c = picture[i];
+    size_t run = 1;
+    while (i + run < picture.size() && picture[i + run] == c) ++run;
+    if (c == '\'') {  // quoted text, up to the next quote
+      size_t end = picture.find('\'', i + 1);
+      if (end == std::string_view::npos) end = picture.size();
+      for (char q : picture.substr(i + 1, end - i - 1)) out += q == '%' ? "%%" : std::string(1, q);
+      i = end + 1;
+      continue;
+    }
+    auto pick = [run](const char* one, const char* two, const char* three, const char* four) {
+      return run == 1 ? one : run == 2 ? two : run == 3 ? three : four;
+    };
+    switch (c) {
+      case 'd':
+        out += pick("%-d", "%d", "%a", "%A");
+        break;
+      case 'M':
+        out += pick("%-m", "%m", "%b", "%B");
+        break;
+      case 'y':
+        out += run <= 2 ? "%y" : "%Y";
+        break;
+      case 'h':
+        out += run == 1 ? "%-I" : "%I";
+        break;
+      case 'H':
+        out += run == 1 ? "%-H" : "%H";
+        break;
+      case 'm':
+        out += run == 1 ? "%-M" : "%M";
+        break;
+      case 's':
+        out += run == 1 ? "%-S" : "%S";
+        break;
+      case 't':
+        out += "%p";
+        break;
+      case 'g':
+        break;  // the era: nothing a date form here shows
+      default:
+        for (size_t k = 0; k < run; ++k) out += c == '%' ? "%%" : std::string(1, c);
+        break;
+    }
+    i += run;
+  }
+  return out;
+}
+
 TFormatSettings FormatSettingsFromLangInfo(std::string_view dFmt, std::string_view tFmt,
                                            std::string_view am, std::string_view pm) {
   TFormatSettings fs;
@@ -257,29 +307,23 @@ TFormatSettings FormatSettingsFromLangInfo(std::string_view dFmt, std::string_vi
 }
 
 TFormatSettings TFormatSettings::FromSystemLocale() {
-  std::string name;
-  for (const char* var : {"LC_ALL", "LC_TIME", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (v != nullptr && *v != '\0') {
-      name = v;
+  const Os::TRegionalForms forms = Os::UserRegionalForms();
+  TFormatSettings fs;
+  switch (forms.Notation) {
+    case Os::TRegionalForms::TNotation::None:
+      return Iso();
+    case Os::TRegionalForms::TNotation::Strftime:
+      fs = FormatSettingsFromLangInfo(forms.ShortDate, forms.LongTime, forms.Am, forms.Pm);
       break;
-    }
+    case Os::TRegionalForms::TNotation::WindowsPicture:
+      fs = FormatSettingsFromLangInfo(StrftimeOfWindowsPicture(forms.ShortDate),
+                                      StrftimeOfWindowsPicture(forms.LongTime), forms.Am, forms.Pm);
+      break;
   }
-  if (name.empty() || name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0) return Iso();
-  locale_t loc = newlocale(LC_TIME_MASK, name.c_str(), static_cast<locale_t>(nullptr));
-  if (loc == static_cast<locale_t>(nullptr)) return Iso();
-  TFormatSettings fs =
-      FormatSettingsFromLangInfo(nl_langinfo_l(D_FMT, loc), nl_langinfo_l(T_FMT, loc),
-                                 nl_langinfo_l(AM_STR, loc), nl_langinfo_l(PM_STR, loc));
-  for (int i = 0; i < 12; ++i) {
-    fs.ShortMonthNames[i] = nl_langinfo_l(ABMON_1 + i, loc);
-    fs.LongMonthNames[i] = nl_langinfo_l(MON_1 + i, loc);
-  }
-  for (int i = 0; i < 7; ++i) {
-    fs.ShortDayNames[i] = nl_langinfo_l(ABDAY_1 + i, loc);
-    fs.LongDayNames[i] = nl_langinfo_l(DAY_1 + i, loc);
-  }
-  freelocale(loc);
+  fs.ShortMonthNames = forms.ShortMonthNames;
+  fs.LongMonthNames = forms.LongMonthNames;
+  fs.ShortDayNames = forms.ShortDayNames;
+  fs.LongDayNames = forms.LongDayNames;
   return fs;
 }
 
@@ -375,7 +419,7 @@ TDateTime Now() {
   auto secs = floor<seconds>(now);
   std::time_t t = system_clock::to_time_t(secs);
   std::tm tm{};
-  localtime_r(&t, &tm);
+  Os::LocalTime(t, tm);
   return FromTm(tm, static_cast<int>(duration_cast<milliseconds>(now - secs).count()));
 }
 
@@ -397,7 +441,7 @@ TDateTime IncMonth(TDateTime dt, int months) {
 
 TDateTime UnixToLocalDateTime(std::time_t t) {
   std::tm tm{};
-  if (localtime_r(&t, &tm) == nullptr) return 0;
+  if (!Os::LocalTime(t, tm)) return 0;
   return FromTm(tm, 0);
 }
 

@@ -38,8 +38,9 @@ struct TFormatSettings {
 
   // "yyyy-mm-dd", "hh:nn", "hh:nn:ss", '-', ':', English names.
   static TFormatSettings Iso();
-  // The LC_TIME locale of the environment (LC_ALL, LC_TIME, LANG); the "C" and "POSIX" locales,
-  // and a locale that is not installed, give Iso().
+  // The user's regional forms as the system keeps them (Linux: the LC_TIME locale of the
+  // environment; Windows: the user's locale); the "C" and "POSIX" locales, and a locale that
+  // is not installed, give Iso().
   static TFormatSettings FromSystemLocale();
 };
 
@@ -50,6 +51,9 @@ struct TFormatSettings {
 // seconds. Empty AM/PM texts leave "AM"/"PM".
 TFormatSettings FormatSettingsFromLangInfo(std::string_view dFmt, std::string_view tFmt,
                                            std::string_view am, std::string_view pm);
+
+// The strftime form of a Windows date or time picture ("dd.MM.yyyy", "h:mm:ss tt").
+std::string StrftimeOfWindowsPicture(std::string_view picture);
 
 // Process-wide settings, initialised from FromSystemLocale on first use. Set them at start-up:
 // a change is not synchronised with readers on other threads.

@@ -1,12 +1,12 @@
 #include "core/KrnText.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+
+#include "platform/Os.h"
 
 std::string UpperCase(std::string_view s) {
   std::string r(s);
@@ -283,16 +283,8 @@ std::string DecodeLogText(std::string_view s) {
 
 std::string FoldCase(std::string_view s) {
   if (IsAscii(s)) return LowerCase(s);
-  std::string src = IsValidUtf8(s) ? std::string(s) : Win1252ToUtf8(s);
-  utf8proc_uint8_t* out = nullptr;
-  utf8proc_ssize_t n = utf8proc_map(
-      reinterpret_cast<const utf8proc_uint8_t*>(src.data()),
-      static_cast<utf8proc_ssize_t>(src.size()), &out,
-      static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_COMPOSE | UTF8PROC_STABLE));
-  if (n < 0) return LowerCase(src);
-  std::string r(reinterpret_cast<char*>(out), static_cast<size_t>(n));
-  std::free(out);
-  return r;
+  if (IsValidUtf8(s)) return Os::FoldCase(s);
+  return Os::FoldCase(Win1252ToUtf8(s));
 }
 
 bool ContainsFolded(std::string_view s, std::string_view needleFolded) {

@@ -1,9 +1,9 @@
 #include "core/KrnUserLang.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "core/KrnText.h"
+#include "platform/Os.h"
 
 namespace {
 
@@ -66,9 +66,8 @@ uint16_t LangIDFromLocale(std::string_view locale) {
 }
 
 uint16_t UserDefaultLangID() {
-  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(var);
-    if (value && *value) return LangIDFromLocale(value);
-  }
+  const Os::TUserLanguage user = Os::UserLanguage();
+  if (user.LangId != 0) return user.LangId;
+  if (!user.LocaleName.empty()) return LangIDFromLocale(user.LocaleName);
   return LangEnglishUS;
 }

@@ -1,7 +1,5 @@
 #include "core/KrnUtils.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -16,6 +14,7 @@
 #include "core/KrnApp.h"
 #include "core/KrnFormat.h"
 #include "core/KrnText.h"
+#include "platform/Os.h"
 
 std::string FloatToTextDot(double x) {
   // std::to_chars: independent of the process locale, which the window's toolkit changes.
@@ -129,47 +128,9 @@ std::string ErrorCodeText(int code) {
   }
 }
 
-namespace {
-
-// The file-system error code of an errno value, or 0 when none fits.
-int FileErrorCode(int err) {
-  switch (err) {
-    case ENOENT:
-      return 2;
-    case ENOTDIR:
-      return 3;
-    case EMFILE:
-    case ENFILE:
-      return 4;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return 5;
-    case EBADF:
-      return 6;
-    case ENOMEM:
-      return 14;
-    case EROFS:
-      return 19;
-    case EIO:
-      return 29;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return 112;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
-
 std::string FileErrorText(int err) {
-  if (int code = FileErrorCode(err)) return ErrorCodeText(code);
-  char buf[256];
-  // The GNU strerror_r may return a static text instead of filling buf.
-  const char* text = strerror_r(err, buf, sizeof buf);
-  return text && *text ? std::string(text) + "." : Format("System error %d.", {err});
+  if (int code = Os::FileErrorCode(err)) return ErrorCodeText(code);
+  return Os::ErrorText(err) + ".";
 }
 
 std::string MakeFileNameSafe(std::string_view text) {
@@ -193,64 +154,23 @@ std::string MakeFileNameSafe(std::string_view text) {
   return r;
 }
 
-// The mounts table writes blanks, TABs, line breaks and backslashes in paths as octal escapes.
-static std::string UnescapeMountField(const std::string& field) {
-  std::string out;
-  for (size_t i = 0; i < field.size(); ++i) {
-    auto octal = [&](size_t k) { return field[k] >= '0' && field[k] <= '7'; };
-    if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
-      out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                               (field[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += field[i];
-    }
-  }
-  return out;
-}
-
-bool IsOnNetworkMount(std::string_view path, std::string_view mountsTable) {
-  static const char* const kNetTypes[] = {"nfs",        "nfs4", "cifs", "smb3", "smbfs",
-                                          "fuse.sshfs", "9p",   "afs",  "ncpfs"};
-  std::istringstream in{std::string(mountsTable)};
-  std::string line;
-  size_t bestLen = 0;
-  bool bestNet = false;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string dev, mnt, type;
-    if (!(fields >> dev >> mnt >> type)) continue;
-    mnt = UnescapeMountField(mnt);
-    bool prefix = path.substr(0, mnt.size()) == mnt &&
-                  (mnt == "/" || path.size() == mnt.size() || path[mnt.size()] == '/');
-    if (!prefix || mnt.size() < bestLen) continue;
-    bestLen = mnt.size();
-    bestNet = false;
-    for (const char* t : kNetTypes)
-      if (type == t) bestNet = true;
-  }
-  return bestNet;
+std::string IncludeTrailingPathDelimiter(const std::string& folder) {
+  if (folder.empty() || folder.back() == '/' || folder.back() == Os::PathDelimiter()) return folder;
+  return folder + Os::PathDelimiter();
 }
 
 bool FileExists(const std::string& path) {
-  struct stat st;
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return Os::KindOf(path) == Os::TPathKind::Regular;
 }
 
 bool DirectoryExists(const std::string& path) {
-  struct stat st;
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return Os::KindOf(path) == Os::TPathKind::Folder;
 }
 
 bool IsNetworkPath(std::string_view path) {
   if (path.size() < 2) return false;
   if (path[0] == '\\' && path[1] == '\\') return true;
-  if (path[1] == ':') return false;  // no drive letters here, so none is remote
-  if (path[0] != '/') return false;
-  std::ifstream mounts("/proc/self/mounts");
-  std::stringstream table;
-  table << mounts.rdbuf();
-  return IsOnNetworkMount(path, table.str());
+  return Os::IsOnNetworkDrive(std::string(path));
 }
 
 bool TryStrToInt(std::string_view text, int& value) {

@@ -15,18 +15,18 @@ bool TryTextToFloatDot(std::string_view text, double& value);
 
 // Text of a file-system error code.
 std::string ErrorCodeText(int code);
-// Text of a system error number (errno): the file-system error code's text where there is
-// one, else the system's own words.
+// Text of a system error number (Os::TError): the file-system error code's text where there
+// is one, else the system's own words.
 std::string FileErrorText(int err);
 
 // Each of * / : < > ? \ | becomes "_".
 std::string MakeFileNameSafe(std::string_view text);
+// folder with the system's path delimiter at its end (a "/" there counts too); "" stays "".
+std::string IncludeTrailingPathDelimiter(const std::string& folder);
 
 // "\\server\share" paths, paths on a drive the system reports as remote, and (on Linux)
 // paths on a network mount (nfs, cifs, smb, sshfs).
 bool IsNetworkPath(std::string_view path);
-// The mount type test behind IsNetworkPath, over a mounts table in /proc/mounts form.
-bool IsOnNetworkMount(std::string_view path, std::string_view mountsTable);
 
 // An existing regular file; an existing folder.
 bool FileExists(const std::string& path);

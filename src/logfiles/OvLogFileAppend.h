@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Os.h"
+
 // Appends line (its CR LF included) to the file at path; a missing file is created with its
 // header line and the line, and appears whole. Returns an empty text on success, else the
 // cause of the failure in words; a failed append leaves the file as it was whenever no other
@@ -15,5 +17,5 @@ std::string AppendToLogFile(const std::string& path, std::string_view line);
 
 // Opens a log file for reading without waiting on a pipe or a device; raises "Cannot open
 // file" with the cause, also when the name is no regular file.
-int OpenLogFileForReading(const std::string& path);
+void OpenLogFileForReading(const std::string& path, Os::TFile& file);
 inline constexpr const char* SNotRegularFile = "Not a regular file.";

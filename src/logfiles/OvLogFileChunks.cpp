@@ -1,10 +1,6 @@
 #include "logfiles/OvLogFileChunks.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "core/KrnError.h"
@@ -16,40 +12,30 @@ namespace {
 
 class TReadFile {
  public:
-  explicit TReadFile(const std::string& name) : name_(name), fd_(OpenLogFileForReading(name)) {}
-  ~TReadFile() { close(fd_); }
-  TReadFile(const TReadFile&) = delete;
-  TReadFile& operator=(const TReadFile&) = delete;
+  explicit TReadFile(const std::string& name) : name_(name) { OpenLogFileForReading(name, file_); }
 
   int64_t Size() {
-    struct stat st;
-    if (fstat(fd_, &st) != 0) Fail(errno);
-    return static_cast<int64_t>(st.st_size);
+    int64_t size = 0;
+    if (Os::TError err = file_.Size(size)) Fail(err);
+    return size;
   }
   // Appends up to len bytes from offset to out; fewer only at the end of the file.
   size_t ReadAt(int64_t offset, size_t len, std::string& out) {
     const size_t start = out.size();
     out.resize(start + len);
     size_t done = 0;
-    while (done < len) {
-      ssize_t n = pread(fd_, out.data() + start + done, len - done,
-                        static_cast<off_t>(offset + static_cast<int64_t>(done)));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Fail(errno);
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
-    }
+    if (Os::TError err = file_.ReadAt(offset, out.data() + start, len, done)) Fail(err);
     out.resize(start + done);
     return done;
   }
 
  private:
-  [[noreturn]] void Fail(int err) {
-    RaiseError(Format("Error reading file \"%s\". %s", {name_, std::strerror(err)}));
+  [[noreturn]] void Fail(Os::TError err) {
+    RaiseError(Format("Error reading file \"%s\". %s", {name_, Os::ErrorText(err)}));
   }
 
   const std::string& name_;
-  int fd_;
+  Os::TFile file_;
 };
 
 bool IsBreak(char c) {

@@ -1,7 +1,5 @@
 #include "logfiles/OvLogFilesConnection.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "core/KrnDateUtils.h"
@@ -11,15 +9,6 @@
 #include "logfiles/OvLogFileAppend.h"
 #include "logfiles/OvLogFilesConnectionSettings.h"
 #include "logfiles/OvLogFilesDataSet.h"
-
-namespace {
-
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
 
 TOvLogFilesConnection::TOvLogFilesConnection(TSettingsObjectDependencies* dependencies)
     : TOvDbConnection(dependencies) {}
@@ -44,7 +33,7 @@ void TOvLogFilesConnection::SetActive(bool active) {
   if (active == IsConnected()) return;
   if (active) {
     if (logFolder_.empty()) RaiseError("Logs path is not set");
-    if (!IsFolder(logFolder_)) RaiseError("Logs path does not exist: " + logFolder_);
+    if (!DirectoryExists(logFolder_)) RaiseError("Logs path does not exist: " + logFolder_);
   }
   index_.SetActive(active);
 }
@@ -55,16 +44,14 @@ void TOvLogFilesConnection::CheckActive() {
 
 void TOvLogFilesConnection::ChooseFile(const TDbLogMessage& message) {
   std::string name = LogFileNameOf(fileNameFormat_, message, caption_, Now());
-  std::string path = logFolder_;
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += name;
+  const std::string path = IncludeTrailingPathDelimiter(logFolder_) + name;
   if (path == currentFile_) return;
   currentFile_ = path;
   if (logFolder_.empty()) RaiseError("No log folder set");
-  if (!IsFolder(logFolder_)) {
+  if (!DirectoryExists(logFolder_)) {
     std::error_code ec;
-    std::filesystem::create_directories(logFolder_, ec);
-    if (!IsFolder(logFolder_)) RaiseError("Unable to create logs folder: " + logFolder_);
+    std::filesystem::create_directories(Os::PathOf(logFolder_), ec);
+    if (!DirectoryExists(logFolder_)) RaiseError("Unable to create logs folder: " + logFolder_);
   }
 }
 

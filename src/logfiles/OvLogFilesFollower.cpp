@@ -1,11 +1,6 @@
 #include "logfiles/OvLogFilesFollower.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "core/KrnError.h"
@@ -29,11 +24,10 @@ struct TFileEncoding {
 
 class TOpenFile {
  public:
-  explicit TOpenFile(const std::string& name) : name_(name), fd_(OpenLogFileForReading(name)) {
-    struct stat st;
-    if (fstat(fd_, &st) != 0) Fail(errno);
-    Size = st.st_size;
-    Inode = st.st_ino;
+  explicit TOpenFile(const std::string& name) : name_(name) {
+    OpenLogFileForReading(name, file_);
+    if (Os::TError err = file_.Size(Size)) Fail(err);
+    if (Os::TError err = file_.Identity(Inode)) Fail(err);
     char head[3];
     const std::string_view start(head,
                                  static_cast<size_t>(Read(head, std::min<int64_t>(3, Size), 0)));
@@ -42,7 +36,6 @@ class TOpenFile {
     Encoding.Utf16 = bom == TTextBom::Utf16LE || bom == TTextBom::Utf16BE;
     Encoding.BigEndian = bom == TTextBom::Utf16BE;
   }
-  ~TOpenFile() { close(fd_); }
   TOpenFile(const TOpenFile&) = delete;
   TOpenFile& operator=(const TOpenFile&) = delete;
 
@@ -59,22 +52,16 @@ class TOpenFile {
 
  private:
   int64_t Read(char* into, int64_t count, int64_t at) {
-    int64_t done = 0;
-    while (done < count) {
-      ssize_t n = pread(fd_, into + done, static_cast<size_t>(count - done), at + done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Fail(errno);
-      if (n == 0) break;  // cut shorter since fstat
-      done += n;
-    }
-    return done;
+    size_t done = 0;  // short when the file was cut since its size was taken
+    if (Os::TError err = file_.ReadAt(at, into, static_cast<size_t>(count), done)) Fail(err);
+    return static_cast<int64_t>(done);
   }
-  [[noreturn]] void Fail(int err) {
-    RaiseError(Format("Error reading file \"%s\". %s", {name_, std::strerror(err)}));
+  [[noreturn]] void Fail(Os::TError err) {
+    RaiseError(Format("Error reading file \"%s\". %s", {name_, Os::ErrorText(err)}));
   }
 
   std::string name_;
-  int fd_;
+  Os::TFile file_;
 };
 
 // The length of the part of bytes (which start at a character boundary) that ends with the

@@ -1,13 +1,6 @@
 #include "logfiles/OvLogFilesIndex.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +8,7 @@
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
 #include "core/KrnText.h"
+#include "core/KrnUtils.h"
 #include "logfiles/OvLogFileAppend.h"
 #include "logfiles/OvLogFileFormat.h"
 
@@ -34,17 +28,8 @@ bool HasLogExtension(const std::string& name) {
 // A folder that has gone lists nothing.
 std::vector<ListedFile> ListLogFiles(const std::string& root) {
   std::vector<ListedFile> out;
-  DIR* dir = opendir(root.c_str());
-  if (!dir) return out;
-  while (dirent* e = readdir(dir)) {
-    std::string name = e->d_name;
-    if (name.empty() || name[0] == '.' || !HasLogExtension(name)) continue;
-    struct stat st;
-    if (fstatat(dirfd(dir), name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    int64_t ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    out.push_back({name, ns, static_cast<int64_t>(st.st_size)});
-  }
-  closedir(dir);
+  for (Os::TFolderEntry& e : Os::ListFiles(root))
+    if (HasLogExtension(e.Name)) out.push_back({std::move(e.Name), e.WriteTime, e.Size});
   // In name order, as an NTFS folder lists them, so that every query visits files in the same
   // order.
   std::sort(out.begin(), out.end(), [](const ListedFile& a, const ListedFile& b) {
@@ -54,16 +39,11 @@ std::vector<ListedFile> ListLogFiles(const std::string& root) {
   return out;
 }
 
-std::string WithDelimiter(const std::string& folder) {
-  if (!folder.empty() && folder.back() == '/') return folder;
-  return folder + "/";
-}
-
 // Character reads through an open file, in small blocks. A file with a byte-order mark is
 // read after it; UTF-16 files by code unit.
 class TRangeReader {
  public:
-  TRangeReader(int fd, int64_t size) : fd_(fd), bytes_(size) {
+  TRangeReader(const Os::TFile& file, int64_t size) : file_(file), bytes_(size) {
     std::string head;
     for (int64_t i = 0; i < std::min<int64_t>(3, size); ++i) head += static_cast<char>(Byte(i));
     const TTextBom bom = DetectBom(head);
@@ -99,15 +79,17 @@ class TRangeReader {
   }
   void Load(int64_t p) {
     int64_t start = p >= kBlock / 2 ? p - kBlock / 2 : 0;
-    ssize_t n = pread(fd_, block_, kBlock, start);
-    if (n <= 0) RaiseError(Format("Error reading file. %s", {std::strerror(n < 0 ? errno : EIO)}));
+    size_t n = 0;
+    if (Os::TError err = file_.ReadAt(start, block_, kBlock, n))
+      RaiseError(Format("Error reading file. %s", {Os::ErrorText(err)}));
+    if (n == 0) RaiseError("Error reading file. The file was cut short while it was read.");
     blockStart_ = start;
-    blockLen_ = n;
+    blockLen_ = static_cast<int64_t>(n);
     if (p >= blockStart_ + blockLen_) RaiseError("Error reading file.");
   }
 
   static constexpr int64_t kBlock = 4096;
-  int fd_;
+  const Os::TFile& file_;
   int64_t bytes_;
   int unit_ = 1;
   bool bigEndian_ = false;
@@ -176,8 +158,8 @@ TDateTime LogLineTime(std::string_view line) {
 }
 
 TOvLogFilesIndex::TOvLogFilesIndex() {
-  // Linux tells names apart by their case: so does the index.
-  files_.SetCaseSensitive(true);
+  // Names as the file system tells them apart: Linux keeps [WS07] and [ws07] as two files.
+  files_.SetCaseSensitive(!Os::FileNamesIgnoreCase());
 }
 
 TOvLogFilesIndex::~TOvLogFilesIndex() {
@@ -188,9 +170,7 @@ void TOvLogFilesIndex::SetActive(bool on) {
   if (on == active_) return;
   if (on) {
     if (root_.empty()) RaiseError("Log root is empty");
-    struct stat st;
-    if (stat(root_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      RaiseError("Log root does not exist: " + root_);
+    if (Os::KindOf(root_) != Os::TPathKind::Folder) RaiseError("Log root does not exist: " + root_);
     scanned_ = false;
     changed_ = false;
     watcher_.Start(root_);
@@ -223,7 +203,7 @@ void TOvLogFilesIndex::Scan() {
   DiagnosticLine("Scanning log files", 1);
   for (int i = 0; i < files_.Count(); ++i) files_.Objects(i)->Seen = false;
   std::vector<std::string> errors;
-  const std::string folder = WithDelimiter(root_);
+  const std::string folder = IncludeTrailingPathDelimiter(root_);
   // Names as the file system tells them apart (Linux keeps [WS07] and [ws07] as two files);
   // a map keeps the lookups linear in the number of files.
   std::unordered_map<std::string, int> known;
@@ -273,15 +253,12 @@ void TOvLogFilesIndex::Scan() {
 
 void TOvLogFilesIndex::ReadRange(TOvLogFileInfo& info) {
   info.SetRange(0, 0);
-  int fd = OpenLogFileForReading(info.FileName);
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (fstat(fd, &st) != 0)
-    RaiseError(Format("Cannot open file \"%s\". %s", {info.FileName, std::strerror(errno)}));
-  TRangeReader r(fd, st.st_size);
+  Os::TFile file;
+  OpenLogFileForReading(info.FileName, file);
+  int64_t size = 0;
+  if (Os::TError err = file.Size(size))
+    RaiseError(Format("Cannot open file \"%s\". %s", {info.FileName, Os::ErrorText(err)}));
+  TRangeReader r(file, size);
   if (r.size() <= 0) return;
   TDateTime first = 0, last = 0;
   std::string line1 = ReadLineForward(r);
@@ -292,6 +269,6 @@ void TOvLogFilesIndex::ReadRange(TOvLogFileInfo& info) {
 }
 
 void TOvLogFilesIndex::DeleteLogFile(int index) {
-  unlink(files_.Objects(index)->FileName.c_str());
+  Os::RemoveFile(files_.Objects(index)->FileName);
   files_.Delete(index);
 }

@@ -1,12 +1,10 @@
 #include "logmodel/OrvantaBasicCore.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <filesystem>
 
 #include "core/KrnApp.h"
 #include "logmodel/OvDbConnection.h"
+#include "platform/Os.h"
 
 namespace {
 TOrvantaBasicCore* gBasicCore = nullptr;
@@ -20,14 +18,11 @@ void SetBasicCore(TOrvantaBasicCore* core) {
 }
 
 std::string ProgramFilePath() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  return std::string(buf, static_cast<size_t>(n));
+  return Os::ProgramFileName();
 }
 
 std::string ProgramFileFolder() {
-  return std::filesystem::path(ProgramFilePath()).parent_path().string();
+  return Os::TextOf(Os::PathOf(ProgramFilePath()).parent_path());
 }
 
 TOrvantaBasicCore::TOrvantaBasicCore(TKrnLangIntf* langManager, TIntf<IInterface> hostService)

@@ -1,7 +1,6 @@
 #include "settings/IniFile.h"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -9,29 +8,18 @@
 #include <string_view>
 #include <utility>
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#define OV_POSIX_FILES 1
-#endif
-
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
 #include "core/KrnText.h"
 #include "core/KrnUtils.h"
+#include "platform/Os.h"
 #include "settings/IniDocument.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-#ifdef _WIN32
-constexpr const char* kNewFileLineEnd = "\r\n";
-#else
-constexpr const char* kNewFileLineEnd = "\n";
-#endif
+const char* const kNewFileLineEnd = Os::TextLineEnd();
 
 [[noreturn]] void RaiseUnableToWrite(const std::string& fileName) {
   RaiseError(Format(SUnableToWrite, {fileName}));
@@ -40,8 +28,8 @@ constexpr const char* kNewFileLineEnd = "\n";
 // The whole file, or false when it does not exist or cannot be read.
 bool ReadFileData(const std::string& fileName, std::string& data) {
   std::error_code ec;
-  if (!fs::is_regular_file(fs::path(fileName), ec)) return false;
-  std::ifstream in(fs::path(fileName), std::ios::binary);
+  if (!fs::is_regular_file(Os::PathOf(fileName), ec)) return false;
+  std::ifstream in(Os::PathOf(fileName), std::ios::binary);
   if (!in) return false;
   data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
@@ -59,7 +47,7 @@ struct TIniFile::TLoaded {
 
   explicit TLoaded(const std::string& fileName) {
     std::error_code ec;
-    if (!fs::exists(fs::status(fs::path(fileName), ec))) return;
+    if (!fs::exists(fs::status(Os::PathOf(fileName), ec))) return;
     if (!ReadFileData(fileName, bytes)) {
       refused = true;
       return;
@@ -73,29 +61,15 @@ namespace {
 // ---- temporary files ----
 
 std::string HostName() {
-#ifdef OV_POSIX_FILES
-  char buf[256] = {};
-  if (gethostname(buf, sizeof buf - 1) != 0) return "host";
-  std::string host(buf);
-#else
-  std::string host = "host";
-#endif
+  std::string host = Os::HostName();
   for (char& c : host)
     if (c == '.' || c == '/' || c == '\\') c = '_';
   return host;
 }
 
-long ProcessId() {
-#ifdef OV_POSIX_FILES
-  return static_cast<long>(getpid());
-#else
-  return 0;
-#endif
-}
-
 std::string TempPrefix(const fs::path& target) {
   std::string prefix(1, '.');
-  prefix.append(target.filename().string()).push_back('.');
+  prefix.append(Os::TextOf(target.filename())).push_back('.');
   return prefix;
 }
 
@@ -103,7 +77,7 @@ std::string TempPrefix(const fs::path& target) {
 fs::path TempName(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
   return target.parent_path() /
-         (TempPrefix(target) + HostName() + "." + std::to_string(ProcessId()) + "." +
+         (TempPrefix(target) + HostName() + "." + std::to_string(Os::ProcessId()) + "." +
           std::to_string(counter++) + ".tmp");
 }
 
@@ -113,7 +87,6 @@ bool IsStale(const fs::path& temp, std::string_view middle) {
   std::error_code ec;
   auto age = fs::file_time_type::clock::now() - fs::last_write_time(temp, ec);
   if (!ec && age > std::chrono::hours(1)) return true;
-#ifdef OV_POSIX_FILES
   // middle is host.process.counter
   size_t counterDot = middle.rfind('.');
   if (counterDot == std::string_view::npos) return false;
@@ -123,10 +96,7 @@ bool IsStale(const fs::path& temp, std::string_view middle) {
   int pid = 0;
   if (!TryStrToInt(middle.substr(processDot + 1, counterDot - processDot - 1), pid) || pid <= 0)
     return false;
-  return kill(pid, 0) != 0 && errno == ESRCH;
-#else
-  return false;
-#endif
+  return Os::ProcessIsGone(pid);
 }
 
 void RemoveStaleTemporaries(const fs::path& target) {
@@ -134,7 +104,7 @@ void RemoveStaleTemporaries(const fs::path& target) {
   std::error_code ec;
   for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end;
        it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+    const std::string name = Os::TextOf(it->path().filename());
     if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
         name.compare(name.size() - 4, 4, ".tmp") != 0)
       continue;
@@ -147,47 +117,20 @@ void RemoveStaleTemporaries(const fs::path& target) {
 
 // ---- writing ----
 
-#ifdef OV_POSIX_FILES
-bool WriteAllAt(int fd, std::string_view data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool Rewrite(int fd, std::string_view data) {
-  return WriteAllAt(fd, data) && ftruncate(fd, static_cast<off_t>(data.size())) == 0 &&
-         fsync(fd) == 0;
-}
-
 // A folder that refuses new files but holds a file that may be written: the file is
 // rewritten where it is. Not atomic: a failure puts the old text back as far as it can.
 void SaveInPlace(const std::string& fileName, const fs::path& target, std::string_view data,
                  std::string_view old) {
-  int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) RaiseUnableToWrite(fileName);
-  bool ok = Rewrite(fd, data);
-  if (!ok) Rewrite(fd, old);
-  ok = close(fd) == 0 && ok;
-  if (!ok) RaiseUnableToWrite(fileName);
+  const std::string path = Os::TextOf(target);
+  if (Os::RewriteFile(path, data) == 0) return;
+  Os::RewriteFile(path, old);
+  RaiseUnableToWrite(fileName);
 }
-
-void SyncFolder(const fs::path& folder) {
-  int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-#endif
 
 // Writes the data to a new file beside the target and renames it over the target, so the
 // target is either the old or the new file, never a partial one.
 void Save(const std::string& fileName, std::string_view data, std::string_view old) {
-  fs::path target(fileName);
+  fs::path target = Os::PathOf(fileName);
   std::error_code ec;
   if (fs::is_symlink(target, ec)) {
     fs::path real = fs::canonical(target, ec);
@@ -196,54 +139,27 @@ void Save(const std::string& fileName, std::string_view data, std::string_view o
   // Renaming would replace a read-only file; refuse it as writing in place would.
   fs::file_status st = fs::status(target, ec);
   const bool exists = fs::exists(st);
-#ifdef OV_POSIX_FILES
-  if (exists && access(target.c_str(), W_OK) != 0) RaiseUnableToWrite(fileName);
-#else
-  if (exists && (st.permissions() & fs::perms::owner_write) == fs::perms::none)
-    RaiseUnableToWrite(fileName);
-#endif
+  if (exists && !Os::MayWrite(Os::TextOf(target))) RaiseUnableToWrite(fileName);
   RemoveStaleTemporaries(target);
 
-  fs::path temp;
-  std::FILE* f = nullptr;
-  int err = 0;
-  for (int attempt = 0; attempt < 100 && f == nullptr; ++attempt) {
-    temp = TempName(target);
-    errno = 0;
-    f = std::fopen(temp.string().c_str(), "wbx");
-    err = errno;
-    if (f == nullptr && err != EEXIST) break;
+  std::string temp;
+  Os::TError err = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = Os::TextOf(TempName(target));
+    err = Os::WriteNewFile(temp, data);
+    if (!Os::IsAlreadyExists(err)) break;
   }
-#ifdef OV_POSIX_FILES
-  if (f == nullptr && exists && (err == EACCES || err == EPERM))
+  if (err != 0 && exists && Os::IsAccessDenied(err))
     return SaveInPlace(fileName, target, data, old);
-#else
-  (void)old;
-#endif
-  if (f == nullptr) RaiseUnableToWrite(fileName);
-
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = std::fflush(f) == 0 && ok;
-#ifdef OV_POSIX_FILES
-  ok = ok && fsync(fileno(f)) == 0;
-#endif
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) {
-    if (exists) fs::permissions(temp, st.permissions(), ec);
-    fs::rename(temp, target, ec);
-    ok = !ec;
-  }
-  if (!ok) {
-    fs::remove(temp, ec);
+  if (err != 0) RaiseUnableToWrite(fileName);
+  if (Os::RenameOver(temp, Os::TextOf(target)) != 0) {
+    Os::RemoveFile(temp);
     RaiseUnableToWrite(fileName);
   }
-#ifdef OV_POSIX_FILES
-  SyncFolder(target.parent_path());
-#endif
 }
 
 bool FolderExists(const std::string& fileName) {
-  fs::path folder = fs::path(fileName).parent_path();
+  fs::path folder = Os::PathOf(fileName).parent_path();
   std::error_code ec;
   return folder.empty() || fs::is_directory(folder, ec);
 }

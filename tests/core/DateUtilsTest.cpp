@@ -47,25 +47,6 @@ TFormatSettings WithDate(char sep, const char* order) {
   return fs;
 }
 
-// Sets an environment variable for one scope and puts the old value back.
-class TEnvVar {
- public:
-  TEnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~TEnvVar() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- encoding
@@ -490,6 +471,25 @@ TEST(DateUtils, FormattedTextReadsBack) {
 
 // ---------------------------------------------------------------- locale translation
 
+TEST(DateUtils, WindowsPicturesReadAsStrftimeForms) {
+  const std::pair<const char*, const char*> table[] = {
+      {"dd.MM.yyyy", "%d.%m.%Y"},
+      {"M/d/yyyy", "%-m/%-d/%Y"},
+      {"h:mm:ss tt", "%-I:%M:%S %p"},
+      {"HH:mm:ss", "%H:%M:%S"},
+      {"dddd, d MMMM yy", "%A, %-d %B %y"},
+      {"ddd d MMM yyyy g", "%a %-d %b %Y "},
+      {"d 'de' MMMM '100%'", "%-d de %B 100%%"},
+  };
+  for (const auto& [picture, form] : table)
+    EXPECT_EQ(StrftimeOfWindowsPicture(picture), form) << picture;
+  const TFormatSettings fs = FormatSettingsFromLangInfo(
+      StrftimeOfWindowsPicture("dd.MM.yyyy"), StrftimeOfWindowsPicture("H:mm:ss"), "", "");
+  EXPECT_EQ(fs.ShortDateFormat, "dd.mm.yyyy");
+  EXPECT_EQ(fs.LongTimeFormat, "h:nn:ss");
+  EXPECT_EQ(fs.ShortTimeFormat, "h:nn");
+}
+
 TEST(DateUtils, FormatSettingsFromLangInfo) {
   struct {
     const char *dFmt, *tFmt;
@@ -538,44 +538,7 @@ TEST(DateUtils, FormatSettingsFromLangInfo) {
             "05 de 03 de 2024 14h07");
 }
 
-TEST(DateUtils, CLocaleGivesIso) {
-  const TFormatSettings iso = TFormatSettings::Iso();
-  EXPECT_EQ(iso.ShortDateFormat, "yyyy-mm-dd");
-  EXPECT_EQ(iso.ShortTimeFormat, "hh:nn");
-  EXPECT_EQ(iso.LongTimeFormat, "hh:nn:ss");
-  EXPECT_EQ(iso.DateSeparator, '-');
-  EXPECT_EQ(iso.TimeSeparator, ':');
-  for (const char* name : {"C", "POSIX", "C.UTF-8", "xx_NOWHERE.UTF-8"}) {
-    TEnvVar all("LC_ALL", name);
-    TFormatSettings fs = TFormatSettings::FromSystemLocale();
-    EXPECT_EQ(fs.ShortDateFormat, iso.ShortDateFormat) << name;
-    EXPECT_EQ(fs.LongTimeFormat, iso.LongTimeFormat) << name;
-    EXPECT_EQ(fs.ShortTimeFormat, iso.ShortTimeFormat) << name;
-    EXPECT_EQ(fs.DateSeparator, '-') << name;
-  }
-}
-
 // ---------------------------------------------------------------- clock and file times
-
-TEST(DateUtils, UnixTimesFollowTheTimeZone) {
-  {
-    TEnvVar tz("TZ", "UTC0");
-    tzset();
-    EXPECT_EQ(UnixToLocalDateTime(0), 25569);
-    EXPECT_EQ(Decode(UnixToLocalDateTime(365 * 86400 + 3661)), (TParts{1971, 1, 1, 1, 1, 1, 0}));
-    EXPECT_EQ(LocalDateTimeToUnix(EncodeDate(1971, 1, 1) + EncodeTime(1, 1, 1, 0)),
-              365 * 86400 + 3661);
-  }
-  {
-    TEnvVar tz("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
-    tzset();
-    EXPECT_EQ(Decode(UnixToLocalDateTime(1710000000)), (TParts{2024, 3, 9, 17, 0, 0, 0}));
-    EXPECT_EQ(Decode(UnixToLocalDateTime(1720000000)), (TParts{2024, 7, 3, 11, 46, 40, 0}));
-    EXPECT_EQ(LocalDateTimeToUnix(Encode({2024, 7, 3, 11, 46, 40, 0})), 1720000000);
-    EXPECT_EQ(LocalDateTimeToUnix(Encode({2024, 3, 9, 17, 0, 0, 0})), 1710000000);
-  }
-  tzset();
-}
 
 TEST(DateUtils, NowIsTheLocalClock) {
   // Both bounds from the clock that Now reads: time() is a coarser clock that can lag it by

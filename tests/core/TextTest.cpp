@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/OsTestPlatform.h"
+
 TEST(Text, AsciiCaseRules) {
   EXPECT_EQ(CompareText("abc", "ABD"), -1);
   EXPECT_EQ(CompareText("ABC", "abc"), 0);
@@ -34,10 +36,10 @@ TEST(Text, UnicodeCaseInsensitiveSearch) {
       ContainsFolded("M\xC3\x9C"
                      "LLER",
                      FoldCase("m\xC3\xBCller")));
-  EXPECT_TRUE(
-      ContainsFolded("Stra\xC3\x9F"
-                     "e",
-                     FoldCase("STRASSE")));
+  EXPECT_EQ(ContainsFolded("Stra\xC3\x9F"
+                           "e",
+                           FoldCase("STRASSE")),
+            kFullCaseFolding);
   EXPECT_TRUE(ContainsFolded("WS07", ""));
   EXPECT_FALSE(ContainsFolded("Smyth", FoldCase("smith")));
   EXPECT_FALSE(ContainsFolded("ab", FoldCase("abc")));

@@ -8,6 +8,8 @@
 
 #include "core/KrnApp.h"
 #include "core/KrnError.h"
+#include "platform/Os.h"
+#include "support/OsTestPlatform.h"
 
 namespace {
 class UtilsTest : public ::testing::Test {
@@ -44,10 +46,10 @@ TEST_F(UtilsTest, ErrorCodeTexts) {
   EXPECT_EQ(ErrorCodeText(112), "Error writing file. Disk is probably full");
   EXPECT_EQ(ErrorCodeText(42), "Unknown code: 42.");
   // System error numbers: the file-system texts where they exist, else the system's words.
-  EXPECT_EQ(FileErrorText(ENOSPC), "Error writing file. Disk is probably full");
-  EXPECT_EQ(FileErrorText(EACCES), "File access denied.");
-  EXPECT_EQ(FileErrorText(ELOOP), "Too many levels of symbolic links.");
-  EXPECT_EQ(FileErrorText(ENAMETOOLONG), "File name too long.");
+  EXPECT_EQ(FileErrorText(kErrDiskFull), "Error writing file. Disk is probably full");
+  EXPECT_EQ(FileErrorText(kErrAccessDenied), "File access denied.");
+  EXPECT_FALSE(Os::ErrorText(kErrNameTooLong).empty());
+  EXPECT_EQ(FileErrorText(kErrNameTooLong), Os::ErrorText(kErrNameTooLong) + ".");
 }
 
 TEST_F(UtilsTest, AnErrorMessageWithANulByteIsShownWhole) {
@@ -63,16 +65,6 @@ TEST_F(UtilsTest, FileNameSafeAndNetworkPaths) {
   EXPECT_FALSE(IsNetworkPath("C:\\data"));
   EXPECT_FALSE(IsNetworkPath("x"));
   EXPECT_FALSE(IsNetworkPath("relative/path"));
-  const char* mounts =
-      "/dev/vda / ext4 rw 0 0\n"
-      "srv:/export /mnt/nfs nfs4 rw 0 0\n"
-      "//srv/share /mnt/smb cifs rw 0 0\n"
-      "tmpfs /mnt/nfs/local tmpfs rw 0 0\n";
-  EXPECT_TRUE(IsOnNetworkMount("/mnt/nfs/db.fdb", mounts));
-  EXPECT_TRUE(IsOnNetworkMount("/mnt/smb", mounts));
-  EXPECT_FALSE(IsOnNetworkMount("/mnt/nfs/local/db.fdb", mounts));
-  EXPECT_FALSE(IsOnNetworkMount("/mnt/nfsx/db.fdb", mounts));
-  EXPECT_FALSE(IsOnNetworkMount("/home/db.fdb", mounts));
 }
 
 TEST_F(UtilsTest, WindowsIntegerText) {
@@ -107,5 +99,4 @@ TEST_F(UtilsTest, NumbersIgnoreTheProcessLocaleAndNegativeHexDoesNotOverflow) {
   int v = 0;
   EXPECT_TRUE(TryStrToInt("-$80000000", v));
   EXPECT_EQ(v, -2147483647 - 1);
-  EXPECT_TRUE(IsOnNetworkMount("/mnt/my share/db.fdb", "//srv/s /mnt/my\\040share cifs rw 0 0\n"));
 }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -13,7 +11,12 @@
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
 #include "support/LogLineRoundTrip.h"
+#include "support/OsTestPlatform.h"
+#ifndef _WIN32
+#include <sys/resource.h>
+
 #include "support/RunInChild.h"
+#endif
 
 namespace {
 
@@ -227,6 +230,8 @@ TEST_F(LogFileFormat, ExistingLinesReadAsBeforeUnlessAValueWouldSwallowTags) {
 TEST_F(LogFileFormat, ALineOfManyShortItemsTakesASmallMultipleOfItsLength) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves address space beyond any limit";
+#elif defined(_WIN32)
+  GTEST_SKIP() << "Linux only: an address-space limit (RLIMIT_AS) in a child process";
 #else
   // 16 MB of two-byte items: with no memory per item the reader stays within a few times the
   // line's length (the parameters it collects are one and a half times the line).
@@ -397,8 +402,8 @@ TEST_F(LogFileFormat, FileNamePatterns) {
             "[WS07-Front desk] 2020-02.log");
   EXPECT_EQ(ExpandFileNameFormat("%username%_%Day%.%Year%\\%", m, "", feb), "smith_14.2020%");
   EXPECT_EQ(ExpandFileNameFormat("[abc]x", m, "", feb), "x");
-  unsetenv("OVTEST_UNSET");
-  setenv("OVTEST_SET", "val", 1);
+  SetTestEnv("OVTEST_UNSET", nullptr);
+  SetTestEnv("OVTEST_SET", "val");
   EXPECT_EQ(ExpandFileNameFormat("%OVTEST_SET%", m, "", feb), "val");
   struct Bad {
     const char* pattern;

@@ -1,11 +1,6 @@
 #include "logfiles/OvLogFilesConnection.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
 
@@ -13,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "core/KrnApp.h"
 #include "core/KrnDateUtils.h"
@@ -21,9 +17,18 @@
 #include "core/KrnText.h"
 #include "logfiles/OvLogFilesConnectionSettings.h"
 #include "settings/KrnClasses.h"
-#include "support/RunInChild.h"
 #include "support/TempDir.h"
 #include "support/TestDoubles.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/RunInChild.h"
+#endif
 
 namespace {
 
@@ -52,6 +57,15 @@ class LogFilesConnection : public ::testing::Test {
         CheckedCast<TOvLogFilesConnection>(factory->CreateObjectFromStorage(*store).release()));
     if (activate) c->Activate(true);
     return c;
+  }
+  // count messages of writer tag, numbered and padded, into folder's "shared.log".
+  void WriteNumbered(const std::string& folder, const char* tag, int count) {
+    auto c = Open(folder, "shared.log");
+    for (int i = 0; i < count; ++i) {
+      TDbLogMessage m = Msg("WS", At(2020, 1, 1, 1), tag);
+      m.Parameters = "N=" + std::to_string(i) + "\r\nPad=" + std::string(200, 'x');
+      c->InsertMessage(m);
+    }
   }
   static TDbLogMessage Msg(const char* computer, TDateTime t, const char* text) {
     TDbLogMessage m;
@@ -160,6 +174,8 @@ TEST_F(LogFilesConnection, CaptionIsMadeFileNameSafe) {
   EXPECT_TRUE(std::filesystem::exists(dir / Format("[WS07-Front_desk] %d-%0.2d.log", {y, m})));
 }
 
+#ifndef _WIN32
+// Linux only: Windows deletes a watched folder only once its watch is closed.
 TEST_F(LogFilesConnection, FolderDeletedAfterActivation) {
   std::string folder = dir / "logs";
   std::filesystem::create_directory(folder);
@@ -174,6 +190,7 @@ TEST_F(LogFilesConnection, FolderDeletedAfterActivation) {
   c->InsertMessage(Msg("B", At(2020, 1, 1), "3"));
   EXPECT_TRUE(std::filesystem::exists(folder + "/[B].log"));
 }
+#endif
 
 TEST_F(LogFilesConnection, WriteErrorNamesTheFileAndTheSystemText) {
   auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\].log");
@@ -195,33 +212,8 @@ TEST_F(LogFilesConnection, DeleteMessagesRemovesWholeFilesEndingBeforeStart) {
   EXPECT_EQ(c->Index().Count(), 2);
 }
 
-TEST_F(LogFilesConnection, ConcurrentWritersNeverTearOrLoseALine) {
-  constexpr int kPerWriter = 2000;
-  const std::string folder = dir.str();
-  auto writer = [&](const char* tag) {
-    auto c = Open(folder, "shared.log");
-    for (int i = 0; i < kPerWriter; ++i) {
-      TDbLogMessage m = Msg("WS", At(2020, 1, 1, 1), tag);
-      m.Parameters = "N=" + std::to_string(i) + "\r\nPad=" + std::string(200, 'x');
-      c->InsertMessage(m);
-    }
-  };
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    try {
-      writer("child");
-    } catch (...) {
-      _exit(1);
-    }
-    _exit(0);
-  }
-  writer("parent");
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-  std::string all = dir.Read("shared.log");
+// One header first, then every line of both writers whole and once.
+void ExpectWholeLinesOfTwoWriters(const std::string& all, int perWriter) {
   EXPECT_EQ(all.rfind("Log file created: ", 0), 0u);  // no writer's line before the header
   size_t pos = 0, headers = 0, lines = 0;
   std::set<std::string> seen;
@@ -243,10 +235,45 @@ TEST_F(LogFilesConnection, ConcurrentWritersNeverTearOrLoseALine) {
                 line.substr(n, line.find('\t', n) - n));
   }
   EXPECT_EQ(headers, 1u);
-  EXPECT_EQ(lines, 2u * kPerWriter);
-  EXPECT_EQ(seen.size(), 2u * kPerWriter);
+  EXPECT_EQ(lines, 2u * static_cast<size_t>(perWriter));
+  EXPECT_EQ(seen.size(), 2u * static_cast<size_t>(perWriter));
 }
 
+// Two connections of one program on two threads, each opening the file for every line.
+TEST_F(LogFilesConnection, ConcurrentWritersOnThreadsNeverTearOrLoseALine) {
+  constexpr int kPerWriter = 500;
+  std::thread other([&] { WriteNumbered(dir.str(), "other", kPerWriter); });
+  WriteNumbered(dir.str(), "main", kPerWriter);
+  other.join();
+  ExpectWholeLinesOfTwoWriters(dir.Read("shared.log"), kPerWriter);
+}
+
+#ifndef _WIN32
+// Linux only: a second writer process (fork).
+TEST_F(LogFilesConnection, ConcurrentWritersNeverTearOrLoseALine) {
+  constexpr int kPerWriter = 2000;
+  auto writer = [&](const char* tag) { WriteNumbered(dir.str(), tag, kPerWriter); };
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      writer("child");
+    } catch (...) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  writer("parent");
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  ExpectWholeLinesOfTwoWriters(dir.Read("shared.log"), kPerWriter);
+}
+#endif
+
+#ifndef _WIN32
+// Linux only: a full disk as a file-size limit (RLIMIT_FSIZE) in a child process.
 TEST_F(LogFilesConnection, AFailedAppendLeavesTheFileWholeAndTheNextAppendReadsBack) {
   auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\].log");
   c->InsertMessage(Msg("A", At(2020, 1, 1, 1), "first"));
@@ -265,6 +292,7 @@ TEST_F(LogFilesConnection, AFailedAppendLeavesTheFileWholeAndTheNextAppendReadsB
   c->InsertMessage(Msg("A", At(2020, 1, 1, 3), "after"));
   EXPECT_EQ(Messages(*c), (std::vector<std::string>{"A/first", "A/after"}));
 }
+#endif
 
 TEST_F(LogFilesConnection, AppendsAfterALineThatAnotherWriterLeftUnendedStartAFreshLine) {
   dir.Write("[A].log", "Log file created: 2020-01-01\r\nTS=2020-01-01 01:00:00\tCN=A\tTX=torn");
@@ -280,6 +308,8 @@ TEST_F(LogFilesConnection, AppendsAfterALineThatAnotherWriterLeftUnendedStartAFr
   EXPECT_EQ(back[1].TimeStamp, At(2020, 1, 1, 2));
 }
 
+#ifndef _WIN32
+// Linux only: a named pipe in the log folder (mkfifo).
 TEST_F(LogFilesConnection, PipesAndDevicesNamedLikeALogFileAreRefused) {
   ASSERT_EQ(mkfifo((dir / "[P].log").c_str(), 0644), 0);
   auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\].log");
@@ -300,6 +330,7 @@ TEST_F(LogFilesConnection, PipesAndDevicesNamedLikeALogFileAreRefused) {
   close(reader);
   EXPECT_EQ(Messages(*c), std::vector<std::string>{});
 }
+#endif
 
 TEST_F(LogFilesConnection, MessagesLandInFilesThatQueriesRead) {
   auto c = Open(dir.str(), "%COMPUTERNAME%.log");
@@ -314,12 +345,15 @@ TEST_F(LogFilesConnection, MessagesLandInFilesThatQueriesRead) {
   EXPECT_EQ(got, (std::vector<std::string>{".ws08/hidden?", std::string("W\0X/nul", 7)}));
 }
 
+#ifndef _WIN32
+// Linux only: a symbolic link to itself (Windows links need a privilege).
 TEST_F(LogFilesConnection, WriteErrorsNameTheirCauseInWords) {
   std::filesystem::create_symlink("[L].log", dir.path() / "[L].log");
   auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\].log");
   EXPECT_EQ(ErrorOf([&] { c->InsertMessage(Msg("L", At(2020, 1, 1), "x")); }),
             WriteError("[L].log") + "Too many levels of symbolic links.");
 }
+#endif
 
 TEST_F(LogFilesConnection, AFileReSavedAsUtf16GetsItsLinesInUtf16) {
   const std::string lines =

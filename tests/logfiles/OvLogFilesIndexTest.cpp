@@ -9,6 +9,8 @@
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
 #include "core/KrnText.h"
+#include "platform/Os.h"
+#include "support/OsTestPlatform.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -57,12 +59,12 @@ TEST_F(LogFilesIndex, ListsLogFilesOnly) {
   dir.Write("a.log", "");
   dir.Write("B.LOG", "");
   dir.Write("notes.txt", "");
-  dir.Write(".hidden.log", "");
+  MakeHidden(dir.Write(".hidden.log", ""));
   std::filesystem::create_directory(dir.path() / "sub.log");
   TOvLogFilesIndex index;
   Activate(index);
   EXPECT_EQ(Names(index), (std::set<std::string>{"a.log", "B.LOG"}));
-  EXPECT_EQ(index.Items(0)->FileName.rfind(dir.str() + "/", 0), 0u);
+  EXPECT_EQ(index.Items(0)->FileName.rfind(dir.str() + Os::PathDelimiter(), 0), 0u);
 }
 
 TEST_F(LogFilesIndex, ReadsEachFilesRange) {
@@ -240,15 +242,19 @@ TEST_F(LogFilesIndex, ActivationFailuresAndDeletion) {
   EXPECT_EQ(index.Count(), 0);
 }
 
-TEST_F(LogFilesIndex, NamesThatDifferOnlyInCaseAreTwoFiles) {
+// Where file names ignore case (Windows), the second write goes to the first file.
+TEST_F(LogFilesIndex, NamesThatDifferOnlyInCaseAreTwoFilesWhereTheSystemSaysSo) {
   dir.Write("[WS07] 2020-02.log", kHeader + "TS=2020-02-01 09:00:00\tA=1\r\n");
   dir.Write("[ws07] 2020-02.log", kHeader + "TS=2020-02-02 09:00:00\tA=1\r\n");
   TProbeIndex index;
   Activate(index);
-  EXPECT_EQ(Names(index), (std::set<std::string>{"[WS07] 2020-02.log", "[ws07] 2020-02.log"}));
+  const std::set<std::string> names =
+      kFileNamesIgnoreCase ? std::set<std::string>{"[WS07] 2020-02.log"}
+                           : std::set<std::string>{"[WS07] 2020-02.log", "[ws07] 2020-02.log"};
+  EXPECT_EQ(Names(index), names);
   index.opened.clear();
   dir.Write("other.txt", "x");  // a change, but no log file changed
-  EXPECT_EQ(index.Count(), 2);
+  EXPECT_EQ(index.Count(), static_cast<int>(names.size()));
   EXPECT_TRUE(index.opened.empty());
 }
 

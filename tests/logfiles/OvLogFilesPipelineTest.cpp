@@ -12,6 +12,8 @@
 #include "core/KrnError.h"
 #include "core/KrnText.h"
 #include "logfiles/OvLogFilesDataSet.h"
+#include "platform/Os.h"
+#include "support/OsTestPlatform.h"
 #include "support/TempDir.h"
 #include "support/TestDoubles.h"
 
@@ -203,8 +205,8 @@ TEST_F(LogFilesPipeline, AFileThatCannotBeReadFailsWhereItsMessagesWouldBe) {
   gone.SetActive(true);
   std::vector<TDbLogMessage> before;
   PlainFile(dir / "[WS01] 2020-02.log", 0, 0, "", before);
-  const std::string expected =
-      "Cannot open file \"" + dir / "[WS02] 2020-02.log.gone" + "\". No such file or directory";
+  const std::string expected = "Cannot open file \"" + dir / "[WS02] 2020-02.log.gone" + "\". " +
+                               Os::ErrorText(kErrFileNotFound);
   for (int count : {100000000, 500}) {
     std::vector<TDbLogMessage> got;
     std::string err = ErrorOf([&] {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "SettingsTestSupport.h"
 #include "core/KrnApp.h"
 #include "settings/KrnClasses.h"
@@ -47,13 +45,13 @@ TEST_F(IniFileStorageTest, FirstWriteCreatesTheFileAndReadsAreTyped) {
   EXPECT_FALSE(std::filesystem::exists(name));
 
   store->WriteString("DB", "TypeID", "OvLogFiles");
-  EXPECT_EQ(ReadWholeFile(name), "[DB]\nTypeID=OvLogFiles\n");
+  EXPECT_EQ(ReadWholeFile(name), NewFileText("[DB]\nTypeID=OvLogFiles\n"));
   store->WriteInteger("DB", "Width", -120);
   store->WriteBool("DB", "On", true);
   store->WriteFloat("DB", "Ratio", 0.1);
   store->WriteFloat("DB", "Big", 1e20);
   EXPECT_EQ(ReadWholeFile(name),
-            "[DB]\nTypeID=OvLogFiles\nWidth=-120\nOn=1\nRatio=0.1\nBig=1E20\n");
+            NewFileText("[DB]\nTypeID=OvLogFiles\nWidth=-120\nOn=1\nRatio=0.1\nBig=1E20\n"));
   EXPECT_EQ(store->ReadInteger("db", "width", 0), -120);
   EXPECT_TRUE(store->ReadBool("DB", "ON", false));
   EXPECT_DOUBLE_EQ(store->ReadFloat("DB", "Ratio", 0), 0.1);
@@ -96,7 +94,7 @@ TEST_F(IniFileStorageTest, ListsDeletesAndErases) {
   store->ReadSection("A", list);
   EXPECT_EQ(list, Lines({"y"}));
   store->EraseSection("b");
-  EXPECT_EQ(ReadWholeFile(name), "[A]\ny=2\n");
+  EXPECT_EQ(ReadWholeFile(name), NewFileText("[A]\ny=2\n"));
 }
 
 TEST_F(IniFileStorageTest, SubStoresAreFilesBesideTheStore) {
@@ -108,7 +106,7 @@ TEST_F(IniFileStorageTest, SubStoresAreFilesBesideTheStore) {
   TIntf<ISettingsStorage> store = Open(name);
   TIntf<ISettingsStorage> sub = store->GetSubSettings("Colors");
   sub->WriteString("S", "k", "v");
-  EXPECT_EQ(ReadWholeFile(folder.File("DbCfg_Colors.ini")), "[S]\nk=v\n");
+  EXPECT_EQ(ReadWholeFile(folder.File("DbCfg_Colors.ini")), NewFileText("[S]\nk=v\n"));
   EXPECT_FALSE(std::filesystem::exists(name));
   TIntf<ISettingsStorage> again = store->GetSubSettings("Colors");
   EXPECT_NE(again.get(), sub.get());

@@ -10,15 +10,23 @@
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
+#include "support/OsTestPlatform.h"
+#include "support/TempDir.h"
+
+// text with the line end of the system's new text files ("\r\n" on Windows) for each "\n".
+inline std::string NewFileText(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c == '\n')
+      out += kNewFileLineEnd;
+    else
+      out += c;
+  return out;
+}
 
 class TScratchFolder {
  public:
-  TScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ov_settings_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
+  TScratchFolder() : path_(MakeTempFolder("ov_settings_")) {}
   ~TScratchFolder() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);

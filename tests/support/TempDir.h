@@ -1,18 +1,27 @@
 #pragma once
 // A private folder under the system's temporary folder, removed with everything in it.
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <stdexcept>
 #include <string>
+
+// A new folder of its own under the system's temporary folder, named prefix and a random
+// number; on every system.
+inline std::filesystem::path MakeTempFolder(const std::string& prefix) {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto path = std::filesystem::temp_directory_path() / (prefix + std::to_string(random()));
+    if (std::filesystem::create_directory(path)) return path;
+  }
+  throw std::runtime_error("no temporary folder could be made");
+}
 
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ovtest-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
+  TempDir() : path_(MakeTempFolder("ovtest-")) {}
   ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);

@@ -1,0 +1,202 @@
+#pragma once
+// The operating system behind one small interface, with one implementation per system in a
+// folder of its own (linux/, win32/; the build picks one), so that the code above it needs no
+// conditional compilation for the platform. Texts and file names are UTF-8 on every system.
+// Failures are system error numbers (TError): errno on Linux, GetLastError codes on
+// Windows; 0 is success. The layer raises nothing: its callers word the failures.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Os {
+
+using TError = int;
+// Ours on every system: the name is a pipe, a device, a socket or a folder, where a regular
+// file was expected.
+inline constexpr TError kNotRegularFile = -1;
+
+// ---------------------------------------------------------------- errors
+
+// The system's words for err, without a final period or line break.
+std::string ErrorText(TError err);
+// err in the numbering of the Windows file-system codes (2 "file not found", 5 "access
+// denied", 112 "disk full", ...), 0 when none of them fits.
+int FileErrorCode(TError err);
+bool IsAlreadyExists(TError err);
+bool IsAccessDenied(TError err);
+
+// ---------------------------------------------------------------- process
+
+// The running program's file, full path; empty when the system does not say.
+std::string ProgramFileName();
+// This computer's name as the network knows it; "host" when there is none.
+std::string HostName();
+long ProcessId();
+// Whether pid names no running process of this computer.
+bool ProcessIsGone(long pid);
+// The local time of t; false when the system cannot say.
+bool LocalTime(std::time_t t, std::tm& out);
+
+// ---------------------------------------------------------------- file names
+
+// '/' on Linux, '\\' on Windows (which takes '/' too).
+char PathDelimiter();
+// Whether the file system takes "[WS07].log" and "[ws07].log" for one file.
+bool FileNamesIgnoreCase();
+// A path on a drive that the system reports as remote; on Linux, on a network mount.
+bool IsOnNetworkDrive(const std::string& path);
+
+// Paths of the standard library from UTF-8 and back, on every system (a std::string alone
+// would be taken in the ANSI code page on Windows).
+inline std::filesystem::path PathOf(std::string_view utf8) {
+  return std::filesystem::path(
+      std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+inline std::string TextOf(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+// ---------------------------------------------------------------- files and folders
+
+enum class TPathKind { Missing, Regular, Folder, Other };
+// What the name stands for, links followed.
+TPathKind KindOf(const std::string& path);
+// Whether this process may write to the existing file.
+bool MayWrite(const std::string& path);
+TError RemoveFile(const std::string& path);
+
+struct TFolderEntry {
+  std::string Name;
+  int64_t Size = 0;
+  int64_t WriteTime = 0;  // last write, nanoseconds since 1970 (UTC)
+};
+// The regular files of a folder that are not hidden (Linux: names that begin with ".";
+// Windows: the hidden attribute), in the order the system lists them. A folder that cannot be
+// listed lists nothing.
+std::vector<TFolderEntry> ListFiles(const std::string& folder);
+
+// The INI layer's replacement of a whole file. WriteNewFile creates path, failing with an
+// IsAlreadyExists error when the name is taken, writes data through to the disk and removes
+// the file again when that fails. RenameOver puts from in the place of to at once (readers
+// see the old or the new file, never a mixture) and makes the change durable. RewriteFile
+// writes data over an existing file in place, through to the disk.
+TError WriteNewFile(const std::string& path, std::string_view data);
+TError RenameOver(const std::string& from, const std::string& to);
+TError RewriteFile(const std::string& path, std::string_view data);
+
+// A new file appears whole at path with data, or not at all: another writer's line can never
+// come before it. An IsAlreadyExists error: another writer made the file first.
+TError PublishNewFile(const std::string& path, std::string_view data);
+
+// An open regular file. Open never waits on a pipe or a device and refuses everything but a
+// regular file with kNotRegularFile. Other writers and readers may open the file meanwhile.
+class TFile {
+ public:
+  enum class TMode { Read, ReadAppend, Append };
+
+  TFile() = default;
+  ~TFile();
+  TFile(const TFile&) = delete;
+  TFile& operator=(const TFile&) = delete;
+
+  TError Open(const std::string& path, TMode mode);
+  bool IsOpen() const { return handle_ != kClosed; }
+  // The error of a failed close, else 0.
+  TError Close();
+
+  TError Size(int64_t& size) const;
+  // Changes when another file took the name (replaced, not written to).
+  TError Identity(uint64_t& id) const;
+  // Reads up to count bytes at offset; done falls short of count only at the end.
+  TError ReadAt(int64_t offset, char* into, size_t count, size_t& done) const;
+
+  // Writes all of data at the file's end in appends that concurrent writers cannot split;
+  // written counts the bytes that made it.
+  TError Append(std::string_view data, size_t& written);
+  // Takes back the written bytes of the last Append, unless another writer appended since.
+  void TakeBack(size_t written);
+  // An exclusive lock among this program's appending writers, waited for at most bound;
+  // false when not taken (the append goes on without it). Other programs are not held up.
+  bool LockForAppend(std::chrono::milliseconds bound);
+  void UnlockForAppend();
+
+ private:
+  static constexpr intptr_t kClosed = -1;
+  intptr_t handle_ = kClosed;
+  std::string path_;
+  bool locked_ = false;
+  int64_t appendEnd_ = -1;  // where the last Append ended, where the system does not say later
+};
+
+// Change notification for one folder, no subfolders: files and folders created, deleted,
+// renamed or written to. Read without blocking whenever asked, so no thread is needed.
+class TFolderWatch {
+ public:
+  TFolderWatch() = default;
+  ~TFolderWatch();
+  TFolderWatch(const TFolderWatch&) = delete;
+  TFolderWatch& operator=(const TFolderWatch&) = delete;
+
+  TError Start(const std::string& folder);
+  void Stop();
+  bool Active() const { return handle_ != kClosed; }
+  // True when a change was reported since the last call. A watched folder that was deleted
+  // is watched again once it exists again, which counts as a change.
+  bool TakeChanges();
+
+ private:
+  bool Watch();
+
+  static constexpr intptr_t kClosed = -1;
+  intptr_t handle_ = kClosed;
+  bool lost_ = false;
+  std::string folder_;
+};
+
+// ---------------------------------------------------------------- texts
+
+// The line end of new text files: "\r\n" on Windows, "\n" on Linux.
+const char* TextLineEnd();
+// Case folding of valid UTF-8 for comparisons that ignore case: full Unicode folding (NFC) on
+// Linux; the user locale's lower case on Windows.
+std::string FoldCase(std::string_view utf8);
+
+// ---------------------------------------------------------------- regional settings
+
+// The user's date and time forms as the system writes them: strftime forms (Linux) or
+// Windows pictures ("dd.MM.yyyy", "HH:mm:ss"). Notation None: the neutral "C" locale.
+struct TRegionalForms {
+  enum class TNotation { None, Strftime, WindowsPicture };
+  TNotation Notation = TNotation::None;
+  std::string ShortDate, LongTime, Am, Pm;
+  std::array<std::string, 12> ShortMonthNames, LongMonthNames;  // January first
+  std::array<std::string, 7> ShortDayNames, LongDayNames;       // Sunday first
+};
+TRegionalForms UserRegionalForms();
+
+// The user's language: a Windows language identifier where the system has one (LangId), else
+// the name of a POSIX locale ("nl_BE.UTF-8"); 0 and an empty name when neither is known.
+struct TUserLanguage {
+  uint16_t LangId = 0;
+  std::string LocaleName;
+};
+TUserLanguage UserLanguage();
+
+// ---------------------------------------------------------------- cipher (ov_platform_cipher)
+
+std::array<uint8_t, 32> Sha256(std::string_view data);
+// Triple DES, EDE with a 24-byte key, CBC with a zero vector, PKCS#7 padding. False when the
+// cipher is missing or (deciphering) the padding is wrong.
+bool TripleDesCbc(std::string_view key, std::string_view input, bool encrypt, std::string& out);
+std::string Base64Encode(std::string_view bytes);
+// False for anything but Base64 text (without line breaks) of a whole number of bytes.
+bool Base64Decode(std::string_view text, std::string& bytes);
+
+}  // namespace Os

@@ -1,0 +1,103 @@
+// Errors, the process and file names on Linux.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Os.h"
+#include "platform/linux/LinuxMounts.h"
+
+namespace Os {
+
+std::string ErrorText(TError err) {
+  char buf[256];
+  // The GNU strerror_r may return a static text instead of filling buf.
+  const char* text = strerror_r(err, buf, sizeof buf);
+  return text && *text ? std::string(text) : "System error " + std::to_string(err);
+}
+
+int FileErrorCode(TError err) {
+  switch (err) {
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return 5;
+    case EBADF:
+      return 6;
+    case ENOMEM:
+      return 14;
+    case EROFS:
+      return 19;
+    case EIO:
+      return 29;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return 112;
+    default:
+      return 0;
+  }
+}
+
+bool IsAlreadyExists(TError err) {
+  return err == EEXIST;
+}
+
+bool IsAccessDenied(TError err) {
+  return err == EACCES || err == EPERM;
+}
+
+std::string ProgramFileName() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string HostName() {
+  char buf[256] = {};
+  if (gethostname(buf, sizeof buf - 1) != 0 || buf[0] == '\0') return "host";
+  return buf;
+}
+
+long ProcessId() {
+  return static_cast<long>(getpid());
+}
+
+bool ProcessIsGone(long pid) {
+  return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+bool LocalTime(std::time_t t, std::tm& out) {
+  return localtime_r(&t, &out) != nullptr;
+}
+
+char PathDelimiter() {
+  return '/';
+}
+
+bool FileNamesIgnoreCase() {
+  return false;
+}
+
+bool IsOnNetworkDrive(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  std::ifstream mounts("/proc/self/mounts");
+  std::stringstream table;
+  table << mounts.rdbuf();
+  return IsOnNetworkMount(path, table.str());
+}
+
+}  // namespace Os
