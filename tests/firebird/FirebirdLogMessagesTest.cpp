@@ -107,8 +107,10 @@ TEST_F(FirebirdLogMessages, InsertSendsNullForEmptyIdentifiersAndMapsLogResult) 
       {"b", "12", "34", 5, TDbLogMessage::lrFalse, "12,34,5,0"},
       {"c", " 7", "", 0, TDbLogMessage::lrTrue, "7,null,null,1"},
   };
+  int minute = 0;
   for (const Case& k : cases) {
-    TDbLogMessage m = Msg(At(9, 0), k.text);
+    // Times apart: the read back comes in time order, and equal times have none.
+    TDbLogMessage m = Msg(At(9, minute++), k.text);
     m.PatID = k.patID;
     m.ImgID = k.imgID;
     m.ImgVNum = k.imgVNum;
