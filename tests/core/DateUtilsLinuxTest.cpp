@@ -7,30 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "core/DateParts.h"
 #include "core/KrnDateUtils.h"
 
 namespace {
-
-struct TParts {
-  int y, m, d, h, n, s, ms;
-  bool operator==(const TParts&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const TParts& p) {
-  return os << p.y << '-' << p.m << '-' << p.d << ' ' << p.h << ':' << p.n << ':' << p.s << '.'
-            << p.ms;
-}
-
-TParts Decode(TDateTime dt) {
-  TParts p{};
-  DecodeDate(dt, p.y, p.m, p.d);
-  DecodeTime(dt, p.h, p.n, p.s, p.ms);
-  return p;
-}
-
-TDateTime Encode(const TParts& p) {
-  return ComposeDateTime(EncodeDate(p.y, p.m, p.d), EncodeTime(p.h, p.n, p.s, p.ms));
-}
 
 // Sets an environment variable for one scope and puts the old value back.
 class TEnvVar {
