@@ -10,13 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-ovlog=${1:-}
-if [ -z "$ovlog" ]; then
-  for b in build-rel build; do
-    [ -x "$b/src/analyser/cli/ovlog" ] && { ovlog=$root/$b/src/analyser/cli/ovlog; break; }
-  done
-fi
-[ -x "$ovlog" ] || { echo "no ovlog: build it first, or name it" >&2; exit 2; }
+. bench/find-ovlog.sh "${1:-}"
 rows=${2:-100000}
 runs=${3:-3}
 
