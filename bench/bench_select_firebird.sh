@@ -14,14 +14,9 @@ root=$PWD
 rows=${2:-100000}
 runs=${3:-3}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ovbench-XXXXXX")
 # shellcheck source=bench/firebird-server.sh
 . bench/firebird-server.sh
-cleanup() {
-  fb_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+fb_workdir
 FB_ORVANTA_PASSWORD=bench1 fb_start "$work"
 fb_createdb "$work" bench
 db=$work/fb/data/bench.fdb

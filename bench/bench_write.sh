@@ -16,14 +16,9 @@ root=$PWD
 count=${2:-20000}
 single=$((count / 20))
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ovbench-XXXXXX")
 # shellcheck source=bench/firebird-server.sh
 . bench/firebird-server.sh
-cleanup() {
-  fb_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+fb_workdir
 
 # The server and three empty databases.
 fb_start "$work"

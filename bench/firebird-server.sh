@@ -5,6 +5,8 @@
 #   fb_start WORK          starts the server with its state in WORK/fb; sets fb_port
 #   fb_createdb WORK NAME  creates WORK/fb/data/NAME.fdb with the tests' log schema
 #   fb_stop                stops the server (call it from the script's EXIT trap)
+#   fb_workdir             makes a temporary work folder in $work; at the script's exit the
+#                          server stops and the folder goes
 
 fb_server=""
 fb_port=""
@@ -16,6 +18,11 @@ fb_stop() {
     kill -KILL "$fb_server" 2>/dev/null || true
     fb_server=""
   fi
+}
+
+fb_workdir() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/ovbench-XXXXXX")
+  trap 'fb_stop; rm -rf "$work"' EXIT
 }
 
 fb_start() {
