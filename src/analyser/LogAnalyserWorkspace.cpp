@@ -1,7 +1,5 @@
 #include "analyser/LogAnalyserWorkspace.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +17,7 @@
 #include "core/KrnText.h"
 #include "core/KrnUtils.h"
 #include "logfiles/OvLogFilesConnectionSettings.h"
+#include "platform/Os.h"
 #include "settings/KrnClasses.h"
 
 namespace fs = std::filesystem;
@@ -93,29 +92,16 @@ std::string TAnalyserFiles::InstalledBinFolder() {
 
 TAnalyserFiles TAnalyserFiles::ForExecutable(const std::string& exePath,
                                              const std::string& installedBinFolder) {
-  fs::path exe(exePath);
-  std::string folder = exe.parent_path().string();
-  TAnalyserFiles f;
-  f.ExeFolder = folder;
-  std::error_code ec;
-  const bool installed =
-      !installedBinFolder.empty() && fs::equivalent(folder, installedBinFolder, ec);
-  if (installed || access(folder.c_str(), W_OK) != 0) {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    std::string config = xdg && *xdg ? xdg : std::string(home ? home : "") + "/.config";
-    folder = config + "/orvanta-log-analyser";
-    fs::create_directories(folder, ec);
-  }
-  f.SettingsFileName = folder + "/" + exe.stem().string() + ".ini";
-  f.DbCfgFileName = folder + "/DbCfg.ini";
+  TAnalyserFiles f =
+      InFolder(Os::SettingsFolder(exePath, installedBinFolder, kAnalyserProgramName), exePath);
+  f.ExeFolder = Os::TextOf(Os::PathOf(exePath).parent_path());
   return f;
 }
 
 TAnalyserFiles TAnalyserFiles::InFolder(const std::string& folder, const std::string& exeName) {
   TAnalyserFiles f;
   f.ExeFolder = folder;
-  f.SettingsFileName = folder + "/" + fs::path(exeName).stem().string() + ".ini";
+  f.SettingsFileName = folder + "/" + Os::TextOf(Os::PathOf(exeName).stem()) + ".ini";
   f.DbCfgFileName = folder + "/DbCfg.ini";
   return f;
 }

@@ -55,10 +55,10 @@ struct TAnalyserFiles {
   std::string ExeFolder;
   std::string SettingsFileName;
   std::string DbCfgFileName;
-  // Next to the executable when that folder is writable and is not the folder the program is
-  // installed into (installedBinFolder, such as /usr/bin, shared by every user); else in the
-  // user's configuration folder ($XDG_CONFIG_HOME or ~/.config, sub-folder
-  // "orvanta-log-analyser").
+  // In Os::SettingsFolder: next to the executable on Windows; on Linux there too when that
+  // folder is writable and is not the folder the program is installed into
+  // (installedBinFolder, such as /usr/bin, shared by every user), else in the user's
+  // configuration folder ($XDG_CONFIG_HOME or ~/.config, sub-folder "orvanta-log-analyser").
   static TAnalyserFiles ForExecutable(const std::string& exePath,
                                       const std::string& installedBinFolder = InstalledBinFolder());
   // The folder the install step puts the programs into.

@@ -153,10 +153,32 @@ std::string Win1252ToUtf8(std::string_view s) {
   return out;
 }
 
+unsigned AnsiCodePage() {
+  static const unsigned codePage = [] {
+    constexpr unsigned kUtf8 = 65001;
+    const unsigned system = Os::AnsiCodePage();
+    std::string probe;
+    return system == kUtf8 || !Os::DecodeCodePage(system, "A", probe) ? 1252u : system;
+  }();
+  return codePage;
+}
+
+std::string AnsiToUtf8(std::string_view s, unsigned codePage) {
+  std::string out;
+  if (codePage == 1252 || IsAscii(s) || !Os::DecodeCodePage(codePage, s, out))
+    return Win1252ToUtf8(s);
+  return out;
+}
+
+bool TryUtf8ToAnsi(std::string_view s, std::string& out, unsigned codePage) {
+  if (codePage == 1252 || IsAscii(s)) return TryUtf8ToWin1252(s, out);
+  return IsValidUtf8(s) && Os::EncodeCodePage(codePage, s, out);
+}
+
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::string decoded;
   if (!IsValidUtf8(text)) {
-    decoded = Win1252ToUtf8(text);
+    decoded = AnsiToUtf8(text);
     text = decoded;
   }
   std::u16string out;
@@ -272,7 +294,7 @@ std::string Utf8ToUtf16Bytes(std::string_view text, bool bigEndian) {
 
 std::string_view DecodeLogTextView(std::string_view s, std::string& scratch) {
   if (IsAscii(s) || IsValidUtf8(s)) return s;
-  scratch = Win1252ToUtf8(s);
+  scratch = AnsiToUtf8(s);
   return scratch;
 }
 
@@ -284,7 +306,7 @@ std::string DecodeLogText(std::string_view s) {
 std::string FoldCase(std::string_view s) {
   if (IsAscii(s)) return LowerCase(s);
   if (IsValidUtf8(s)) return Os::FoldCase(s);
-  return Os::FoldCase(Win1252ToUtf8(s));
+  return Os::FoldCase(AnsiToUtf8(s));
 }
 
 bool ContainsFolded(std::string_view s, std::string_view needleFolded) {

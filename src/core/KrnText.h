@@ -1,6 +1,6 @@
 #pragma once
-// Text helpers: ASCII case rules for names and keys, UTF-8 checks, Windows-1252 decoding
-// of lines written by Windows workstations, and Unicode case folding for the text filter.
+// Text helpers: ASCII case rules for names and keys, UTF-8 checks, decoding of lines that
+// Windows workstations wrote in their code page, and Unicode case folding for the text filter.
 
 #include <cstdint>
 #include <string>
@@ -35,7 +35,18 @@ std::string Win1252ToUtf8(std::string_view s);
 // UTF-8 to Windows-1252; false (out unspecified) when a character has no Windows-1252 form or
 // the text is not valid UTF-8.
 bool TryUtf8ToWin1252(std::string_view s, std::string& out);
-// UTF-8 to UTF-16 code units; text that is not valid UTF-8 is taken as Windows-1252.
+
+// The code page of text that is not UTF-8: the system's ANSI code page (Os::AnsiCodePage), or
+// 1252 where that is UTF-8 or unknown to the system (such text then most likely came from a
+// Western workstation).
+unsigned AnsiCodePage();
+// Text of codePage to UTF-8; 1252 (also where the system lacks codePage) decoded here.
+std::string AnsiToUtf8(std::string_view s, unsigned codePage = AnsiCodePage());
+// UTF-8 to codePage; false (out unspecified) when a character has no form there or the text
+// is not valid UTF-8.
+bool TryUtf8ToAnsi(std::string_view s, std::string& out, unsigned codePage = AnsiCodePage());
+
+// UTF-8 to UTF-16 code units; text that is not valid UTF-8 is taken in the ANSI code page.
 std::u16string Utf8ToUtf16(std::string_view text);
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
@@ -50,12 +61,13 @@ std::string_view BomBytes(TTextBom bom);
 std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian);
 std::string Utf8ToUtf16Bytes(std::string_view text, bool bigEndian);
 
-// A line read from a log file: kept when it is valid UTF-8, decoded from Windows-1252 otherwise.
+// A line read from a log file: kept when it is valid UTF-8, decoded from the ANSI code page
+// otherwise.
 std::string DecodeLogText(std::string_view s);
 // The same without copying valid text: s itself, or its decoding held in scratch.
 std::string_view DecodeLogTextView(std::string_view s, std::string& scratch);
 
-// Unicode case folding (full folding, NFC); invalid UTF-8 is folded as Windows-1252.
+// Unicode case folding (full folding, NFC); invalid UTF-8 is taken in the ANSI code page.
 std::string FoldCase(std::string_view s);
 // Whether needleFolded (already folded by FoldCase) occurs in s ignoring case.
 bool ContainsFolded(std::string_view s, std::string_view needleFolded);

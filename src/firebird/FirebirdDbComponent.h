@@ -75,7 +75,7 @@ TDateTime FbToDateTime(const QDateTime& dt);
 // Our texts are UTF-8.
 QString FbText(std::string_view text);
 // A text column's value; text blobs come as the bytes the server holds and are read as the log
-// files are: UTF-8 when valid, Windows-1252 otherwise.
+// files are: UTF-8 when valid, the ANSI code page otherwise.
 std::string FbTextOf(const QVariant& value);
 // A value whose characters are bytes (a NONE column handed over as ISO 8859-1), read as the log
 // files are.

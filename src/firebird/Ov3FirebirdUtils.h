@@ -14,8 +14,8 @@ class TOv3FirebirdUtils {
   // The "CurrentVersion" setting of the table "SETTING"; empty when there is none.
   void ReadVersion(std::string& version);
   // The text columns (CHAR, VARCHAR) of a table or view that are held in character set NONE,
-  // each with its length in bytes: databases of old suite versions keep Windows-1252 bytes
-  // there.
+  // each with its length in bytes: databases of old suite versions keep bytes of the
+  // workstations' code page there.
   struct TColumn {
     std::string Name;
     int Length;

@@ -102,7 +102,7 @@ constexpr ParseAttempt kAttempts[5] = {
     {'-', "d/m/y"}, {'/', "m/d/y"}, {'-', "y/m/d"}, {'/', "d/m/y"}, {'-', "m/d/y"}};
 
 // Appends text as one line can hold it: decoded to UTF-8 (so that one field cannot turn the
-// whole line into Windows-1252 for the reader), TAB, CR and LF as blanks (they would break
+// whole line into the ANSI code page for the reader), TAB, CR and LF as blanks (they would break
 // the line or forge other items).
 void AppendOneLine(std::string& line, std::string_view text) {
   std::string scratch;

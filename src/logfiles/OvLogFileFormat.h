@@ -39,7 +39,7 @@ bool ParseLogDateTime(std::string_view text, TDateTime& t);
 
 // The line of one message, without its line break. paramLines is working storage.
 // Read back, the line gives the message's fields with these differences: TAB, CR and LF in a
-// value are blanks; a text that is not valid UTF-8 is taken as Windows-1252; LogID, PatLink,
+// value are blanks; a text that is not valid UTF-8 is taken in the ANSI code page; LogID, PatLink,
 // ImgVNum, ClientName and LocationName are not carried; LogResult other than 1 and 2 reads
 // as 0; identifiers read in their expanded form of their compact form, and ImgID only with
 // a PatID; the TimeStamp loses its milliseconds; Parameters come back as their lines joined

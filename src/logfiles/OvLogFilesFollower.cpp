@@ -14,7 +14,7 @@ namespace {
 
 constexpr int64_t kBlock = 1 << 16;
 
-// How a file's lines are stored: bytes (UTF-8 or Windows-1252) or UTF-16 code units, after
+// How a file's lines are stored: bytes (UTF-8 or the ANSI code page) or UTF-16 code units, after
 // the byte-order mark.
 struct TFileEncoding {
   int64_t Base = 0;  // the size of the byte-order mark

@@ -51,6 +51,13 @@ char PathDelimiter();
 bool FileNamesIgnoreCase();
 // A path on a drive that the system reports as remote; on Linux, on a network mount.
 bool IsOnNetworkDrive(const std::string& path);
+// The folder for the settings files of the program at programFile: on Windows the program's
+// own folder, always (the suite keeps its settings there). On Linux that folder too, unless
+// it is installedBinFolder (shared by every user, such as /usr/bin) or not writable; then the
+// user's configuration folder ($XDG_CONFIG_HOME, else ~/.config) with the sub-folder
+// appFolder, made when missing.
+std::string SettingsFolder(const std::string& programFile, const std::string& installedBinFolder,
+                           const std::string& appFolder);
 
 // Paths of the standard library from UTF-8 and back, on every system (a std::string alone
 // would be taken in the ANSI code page on Windows).
@@ -167,6 +174,20 @@ const char* TextLineEnd();
 // Case folding of valid UTF-8 for comparisons that ignore case: full Unicode folding (NFC) on
 // Linux; the user locale's lower case on Windows.
 std::string FoldCase(std::string_view utf8);
+
+// ---------------------------------------------------------------- code pages
+
+// The code page (Windows numbering) of text that is neither UTF-8 nor marked as UTF-16: the
+// system's ANSI code page on Windows (1252 in Western Europe, 1250 in Central Europe, 1251
+// for Cyrillic, 932 in Japan, ...; 65001 where the user chose UTF-8); 1252 on Linux, which
+// has no such setting and reads files of Western Windows workstations.
+unsigned AnsiCodePage();
+// bytes of codePage as UTF-8, a byte that stands for no character as U+FFFD; false when the
+// system does not know the code page.
+bool DecodeCodePage(unsigned codePage, std::string_view bytes, std::string& utf8);
+// Valid UTF-8 in codePage; false when a character has no form there (no look-alike is put in
+// its place) or the system does not know the code page.
+bool EncodeCodePage(unsigned codePage, std::string_view utf8, std::string& bytes);
 
 // ---------------------------------------------------------------- regional settings
 

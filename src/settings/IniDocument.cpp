@@ -80,7 +80,7 @@ TIniDocument TIniDocument::Parse(std::string_view bytes, std::string newLineEnd)
     utf16Text = Utf16BytesToUtf8(bytes, bom == TTextBom::Utf16BE);
     bytes = utf16Text;
   } else if (!IsValidUtf8(bytes)) {
-    doc.encoding_ = TEncoding::Windows1252;
+    doc.encoding_ = TEncoding::Ansi;
   }
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -180,11 +180,11 @@ void TIniDocument::KeyLines(std::string_view section, std::vector<std::string>& 
 }
 
 std::string TIniDocument::Encode(std::string_view utf8) {
-  if (encoding_ != TEncoding::Windows1252) return std::string(utf8);
-  // The text fits when every character has a Windows-1252 byte and those bytes do not happen
-  // to read as UTF-8 (lines that are valid UTF-8 are read as such).
+  if (encoding_ != TEncoding::Ansi) return std::string(utf8);
+  // The text fits when every character has a form in the code page and those bytes do not
+  // happen to read as UTF-8 (lines that are valid UTF-8 are read as such).
   std::string out;
-  if (TryUtf8ToWin1252(utf8, out) && (IsAscii(out) || !IsValidUtf8(out))) return out;
+  if (TryUtf8ToAnsi(utf8, out) && (IsAscii(out) || !IsValidUtf8(out))) return out;
   ConvertToUtf8();
   return std::string(utf8);
 }

@@ -11,8 +11,9 @@
 //
 // Encodings: a UTF-16 file (with its byte-order mark) is read as text and written back as
 // UTF-16; a UTF-8 byte-order mark is kept; in a file that is not valid UTF-8 every line is
-// taken as Windows-1252 unless it is valid UTF-8 by itself, and such a file stays in
-// Windows-1252 while the texts written into it fit, else it becomes UTF-8.
+// taken in the system's ANSI code page (Windows-1252 on Linux) unless it is valid UTF-8 by
+// itself, and such a file stays in that code page while the texts written into it fit, else
+// it becomes UTF-8.
 //
 // Writing keeps every other line, their order and their line ends.
 
@@ -65,7 +66,8 @@ class TIniDocument {
     // Upper-case name -> index in lines of its first key line.
     std::unordered_map<std::string, int> keys;
   };
-  enum class TEncoding : uint8_t { Utf8, Windows1252, Utf16LE, Utf16BE };
+  // Ansi: the system's code page (KrnText's AnsiCodePage).
+  enum class TEncoding : uint8_t { Utf8, Ansi, Utf16LE, Utf16BE };
 
   void AddLine(std::string_view text, std::string_view eol);
   const TSection* FirstSection(std::string_view name) const;

@@ -6,7 +6,7 @@
 // every write replaces it at once, so two objects on one file see each other's writes.
 // Reading never creates anything. The reading rules and encodings are TIniDocument's: lines
 // end at CR LF, LF or a lone CR; UTF-16 files (with their byte-order mark) are read and
-// written back as UTF-16, and a Windows-1252 file stays Windows-1252 while the texts fit.
+// written back as UTF-16, and a file in the ANSI code page stays so while the texts fit.
 //
 // Repeated names: where a section or a key occurs twice, the first one counts for reading
 // and writing; EraseSection removes every section of the name, DeleteKey the key from every

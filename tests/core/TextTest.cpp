@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/CodePageSamples.h"
 #include "support/OsTestPlatform.h"
 
 TEST(Text, AsciiCaseRules) {
@@ -52,6 +53,37 @@ TEST(Text, Windows1252EncodingWhereTheTextFits) {
   EXPECT_EQ(Win1252ToUtf8(out), "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xC5\xB8 plain");
   EXPECT_FALSE(TryUtf8ToWin1252("\xE6\x97\xA5", out));  // no such character
   EXPECT_FALSE(TryUtf8ToWin1252("Zo\xEB", out));        // not UTF-8
+}
+
+// The same on every system: 1252 by the table of its own, the other code pages by the system.
+TEST(Text, TextInTheCodePagesOfWindowsWorkstations) {
+  for (const TCodePageSample& s : CodePageSamples()) {
+    SCOPED_TRACE(s.CodePage);
+    EXPECT_EQ(AnsiToUtf8(s.Bytes, s.CodePage), s.Utf8);
+    std::string bytes;
+    EXPECT_TRUE(TryUtf8ToAnsi(s.Utf8, bytes, s.CodePage));
+    EXPECT_EQ(bytes, s.Bytes);
+    // A character the code page lacks is refused, never written as a look-alike ("a").
+    EXPECT_FALSE(TryUtf8ToAnsi("\xC4\x81", bytes, s.CodePage));
+    EXPECT_FALSE(TryUtf8ToAnsi(s.Bytes, bytes, s.CodePage));  // not UTF-8
+    // A byte that stands for no character, a lead byte without its second byte: still text.
+    EXPECT_TRUE(IsValidUtf8(AnsiToUtf8("a\x98\x81\x90 \x93", s.CodePage)));
+  }
+  // A code page the system does not know reads as Windows-1252.
+  EXPECT_EQ(AnsiToUtf8("Zo\xEB", 12345), "Zo\xC3\xAB");
+}
+
+// Text that is not UTF-8 (log lines, settings files, Firebird texts in NONE) is read in the
+// code page of the system's language.
+TEST(Text, SystemCodePageReadsTextThatIsNotUtf8) {
+  const TCodePageSample* s = SystemCodePageSample();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(DecodeLogText(s->Bytes), s->Utf8);
+  EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(s->Bytes)), s->Utf8);
+  EXPECT_EQ(FoldCase(s->Bytes), FoldCase(s->Utf8));
+  std::string bytes;
+  EXPECT_TRUE(TryUtf8ToAnsi(s->Utf8, bytes));
+  EXPECT_EQ(bytes, s->Bytes);
 }
 
 TEST(Text, Utf16AndByteOrderMarks) {

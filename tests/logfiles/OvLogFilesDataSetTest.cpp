@@ -8,6 +8,7 @@
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
 #include "core/KrnText.h"
+#include "support/CodePageSamples.h"
 #include "support/TempDir.h"
 #include "support/TestDoubles.h"
 
@@ -177,6 +178,21 @@ TEST_F(LogFilesDataSet, WindowsFilesInWindows1252WithCrLf) {
   ASSERT_EQ(ms.size(), 1u);
   EXPECT_EQ(ms[0].UserName, "M\xC3\xBCller");
   EXPECT_EQ(ms[0].Text, "Zo\xC3\xAB");
+}
+
+// A workstation writes in its system's code page; a reader of the same language reads it so,
+// also where it looks for a user.
+TEST_F(LogFilesDataSet, SystemCodePageLinesReadInIt) {
+  const TCodePageSample* s = SystemCodePageSample();
+  ASSERT_NE(s, nullptr);
+  dir.Write("[WS07] 2020-02.log", kHeader + "TS=2020-02-02 10:00:00\tUN=" + s->Bytes +
+                                      "\tTX=" + s->Bytes + "\r\nTS=2020-02-02 11:00:00\tUN=x\r\n");
+  TDbSelectFilters f;
+  f.AddNew<TUserNameFilter>(s->Utf8);
+  auto ms = Query(&f);
+  ASSERT_EQ(ms.size(), 1u);
+  EXPECT_EQ(ms[0].UserName, s->Utf8);
+  EXPECT_EQ(ms[0].Text, s->Utf8);
 }
 
 TEST_F(LogFilesDataSet, FilesReSavedInUtf16OrWithAByteOrderMark) {

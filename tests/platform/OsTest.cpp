@@ -157,4 +157,23 @@ TEST(OsTest, CaseFoldingAndFileNames) {
   EXPECT_FALSE(Os::ProcessIsGone(Os::ProcessId()));
 }
 
+// A program keeps its settings in its own folder; on Linux not where it is installed for every
+// user (such as /usr/bin), then in the user's configuration folder.
+TEST(OsTest, SettingsFolderOfAProgram) {
+  TempDir dir;
+  const std::string build = dir / "build", bin = dir / "usr-bin", config = dir / "config";
+  std::filesystem::create_directories(build);
+  std::filesystem::create_directories(bin);
+  SetTestEnv("XDG_CONFIG_HOME", config.c_str());
+  EXPECT_EQ(Os::SettingsFolder(dir / "build/prog", bin, "app"), build);
+  const std::string installed = Os::SettingsFolder(dir / "usr-bin/prog", bin, "app");
+  SetTestEnv("XDG_CONFIG_HOME", nullptr);
+  if (kSettingsAlwaysNextToProgram) {
+    EXPECT_EQ(installed, bin);
+  } else {
+    EXPECT_EQ(installed, config + "/app");
+    EXPECT_TRUE(std::filesystem::is_directory(config + "/app"));
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "SettingsTestSupport.h"
 #include "core/KrnText.h"
 #include "platform/Os.h"
+#include "support/CodePageSamples.h"
 #include "support/OsTestPlatform.h"
 
 namespace {
@@ -189,6 +190,20 @@ TEST_F(IniFileTest, FilesKeepTheirEncoding) {
               bom + Utf8ToUtf16Bytes("[DB]\r\nTypeID=Ov3Firebird\r\nName=日本\r\n[Café]\r\nx=1\r\n",
                                      bigEndian));
   }
+}
+
+// A file that Notepad saved on a workstation of the reader's language ("ANSI").
+TEST_F(IniFileTest, SystemCodePageFilesStayInItWhileTheTextsFit) {
+  const TCodePageSample* s = SystemCodePageSample();
+  ASSERT_NE(s, nullptr);
+  WriteWholeFile(name, "[LogFiles]\nPath=C:\\" + s->Bytes + "\n");
+  TIniFile ini(name);
+  EXPECT_EQ(ini.ReadString("LogFiles", "Path", "?"), "C:\\" + s->Utf8);
+  ini.WriteString("LogFiles", "User", s->Utf8);
+  EXPECT_EQ(ReadWholeFile(name), "[LogFiles]\nPath=C:\\" + s->Bytes + "\nUser=" + s->Bytes + "\n");
+  ini.WriteString("LogFiles", "Other", "\xC4\x81");  // in none of the code pages
+  EXPECT_EQ(ReadWholeFile(name),
+            "[LogFiles]\nPath=C:\\" + s->Utf8 + "\nUser=" + s->Utf8 + "\nOther=\xC4\x81\n");
 }
 
 TEST_F(IniFileTest, LinesEndAtCrLfLfOrALoneCr) {

@@ -3,7 +3,9 @@
 // numbers (errno on Linux, GetLastError codes on Windows), whether file names ignore case,
 // how a file is hidden (Linux: a leading "."; Windows: the hidden attribute), the line end of
 // new text files, and case folding (full Unicode folding on Linux, where "ß" folds to "ss";
-// the user locale's lower case on Windows).
+// the user locale's lower case on Windows), and the code page of text that is not UTF-8 (the
+// system's on Windows; Linux has none and always takes Windows-1252), and where a program keeps
+// its settings files (next to it on Windows, always).
 
 #ifdef _WIN32
 #include <windows.h>
@@ -22,6 +24,8 @@ inline constexpr int kErrFileNotFound = ERROR_FILE_NOT_FOUND;
 inline constexpr bool kFileNamesIgnoreCase = true;
 inline constexpr const char* kNewFileLineEnd = "\r\n";
 inline constexpr bool kFullCaseFolding = false;
+inline constexpr unsigned kFixedAnsiCodePage = 0;  // the system's, whatever it is
+inline constexpr bool kSettingsAlwaysNextToProgram = true;
 #else
 inline constexpr int kErrDiskFull = ENOSPC;
 inline constexpr int kErrAccessDenied = EACCES;
@@ -30,6 +34,8 @@ inline constexpr int kErrFileNotFound = ENOENT;
 inline constexpr bool kFileNamesIgnoreCase = false;
 inline constexpr const char* kNewFileLineEnd = "\n";
 inline constexpr bool kFullCaseFolding = true;
+inline constexpr unsigned kFixedAnsiCodePage = 1252;
+inline constexpr bool kSettingsAlwaysNextToProgram = false;
 #endif
 
 // Sets (nullptr: removes) an environment variable of this process.

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -98,6 +100,22 @@ bool IsOnNetworkDrive(const std::string& path) {
   std::stringstream table;
   table << mounts.rdbuf();
   return IsOnNetworkMount(path, table.str());
+}
+
+std::string SettingsFolder(const std::string& programFile, const std::string& installedBinFolder,
+                           const std::string& appFolder) {
+  const std::string folder = TextOf(PathOf(programFile).parent_path());
+  std::error_code ec;
+  const bool installed =
+      !installedBinFolder.empty() &&
+      std::filesystem::equivalent(PathOf(folder), PathOf(installedBinFolder), ec);
+  if (!installed && access(folder.c_str(), W_OK) == 0) return folder;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  const std::string config = xdg && *xdg ? xdg : std::string(home ? home : "") + "/.config";
+  const std::string own = config + "/" + appFolder;
+  std::filesystem::create_directories(PathOf(own), ec);
+  return own;
 }
 
 }  // namespace Os

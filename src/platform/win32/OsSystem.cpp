@@ -103,4 +103,10 @@ bool IsOnNetworkDrive(const std::string& path) {
   return GetDriveTypeW(root) == DRIVE_REMOTE;
 }
 
+// Always the program's folder, where the suite keeps its own settings (its installation lets
+// the users write there).
+std::string SettingsFolder(const std::string& programFile, const std::string&, const std::string&) {
+  return TextOf(PathOf(programFile).parent_path());
+}
+
 }  // namespace Os
