@@ -527,7 +527,7 @@ std::string TLogAnalyserWorkspace::Export() {
   const std::string folder =
       WithDelimiter(root) + MakeFileNameSafe("OvLogs_" + DateTimeToStr(Now()));
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  fs::create_directories(Os::PathOf(folder), ec);
   if (!DirectoryExists(folder)) RaiseError("Could not create folder: " + folder);
   WriteExport(folder);
   window_.ShowFolder(folder);
@@ -625,7 +625,7 @@ void TLogAnalyserWorkspace::StoreColumnLayout() {
 void TLogAnalyserWorkspace::DiscoverDefaultDatabase() {
   const std::string program = SuiteProgramPath();
   std::string suiteIni;
-  if (FileExists(program)) suiteIni = fs::path(program).replace_extension(".ini").string();
+  if (FileExists(program)) suiteIni = Os::TextOf(Os::PathOf(program).replace_extension(".ini"));
   std::string serverFolder;
   if (FileExists(suiteIni))
     serverFolder = IniStore(suiteIni)->ReadString("DBase", "DbServerFolder", "");
@@ -637,12 +637,13 @@ void TLogAnalyserWorkspace::DiscoverDefaultDatabase() {
   if (!SameText(kind, "Ov3DbSqlServer")) return;
   settings_.TypeID = "Ov3DbSqlServer";
   std::error_code ec;  // a failed copy is ignored
-  fs::copy_file(engineFile, files_.DbCfgFileName, fs::copy_options::overwrite_existing, ec);
+  fs::copy_file(Os::PathOf(engineFile), Os::PathOf(files_.DbCfgFileName),
+                fs::copy_options::overwrite_existing, ec);
   // The copy is the user's file now, whatever the suite's permissions were: every later save
   // writes it.
   if (!ec)
-    fs::permissions(files_.DbCfgFileName, fs::perms::owner_read | fs::perms::owner_write,
-                    fs::perm_options::add, ec);
+    fs::permissions(Os::PathOf(files_.DbCfgFileName),
+                    fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
 }
 
 void TLogAnalyserWorkspace::LoadHistory(const TLogHistorySubject& subject) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/KrnError.h"
+#include "platform/Os.h"
 
 namespace fs = std::filesystem;
 
@@ -19,11 +20,11 @@ int SaveShownRows(const TLogMessageList& list, TLogRowsForm form, const std::str
   const std::string part = fileName + ".part";
   auto fail = [&](const std::string& reason) {
     std::error_code ignored;
-    fs::remove(part, ignored);
+    fs::remove(Os::PathOf(part), ignored);
     RaiseError("Could not save the rows to " + fileName + ": " + reason);
   };
   {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    std::ofstream out(Os::PathOf(part), std::ios::binary | std::ios::trunc);
     if (!out) fail(std::strerror(errno));
     TLogRowsWriter writer(out, form, ShownColumns(list), list.PatientLinkMode());
     for (const TDbLogMessage* m : list.Rows()) writer.Write(*m);
@@ -32,7 +33,7 @@ int SaveShownRows(const TLogMessageList& list, TLogRowsForm form, const std::str
     if (!out) fail(std::strerror(errno));
   }
   std::error_code ec;
-  fs::rename(part, fileName, ec);
+  fs::rename(Os::PathOf(part), Os::PathOf(fileName), ec);
   if (ec) fail(ec.message());
   return list.RowCount();
 }

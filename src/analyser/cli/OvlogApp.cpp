@@ -15,6 +15,7 @@
 #include "core/KrnError.h"
 #include "core/KrnText.h"
 #include "logmodel/DbLogMessage.h"
+#include "platform/Os.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ int CmdIndex(TOvlogHost& host, const TArgs& a, std::ostream& out) {
   TOvLogFilesIndex& index = conn->Index();
   for (int i = 0; i < index.Count(); ++i) {
     const TOvLogFileInfo& f = *index.Items(i);
-    out << std::filesystem::path(f.FileName).filename().string() << '\t' << f.Station << '\t'
+    out << Os::TextOf(Os::PathOf(f.FileName).filename()) << '\t' << f.Station << '\t'
         << (f.HasRange ? '1' : '0') << '\t' << IndexTime(f.First) << '\t' << IndexTime(f.Last)
         << '\n';
   }
@@ -202,7 +203,8 @@ int CmdExport(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream&
   s.window.ExportRoot = a.Get("--into");
   s.LoadAndShow(a, ColumnsOption(a));
   std::string folder = s.ws.Export();
-  if (!folder.empty()) out << std::filesystem::absolute(folder).lexically_normal().string() << '\n';
+  if (!folder.empty())
+    out << Os::TextOf(std::filesystem::absolute(Os::PathOf(folder)).lexically_normal()) << '\n';
   return 0;
 }
 
