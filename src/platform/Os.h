@@ -139,7 +139,8 @@ class TFile {
   intptr_t handle_ = kClosed;
   std::string path_;
   bool locked_ = false;
-  int64_t appendEnd_ = -1;  // where the last Append ended, where the system does not say later
+  // Where the last Append ended, where the system does not say later (Windows).
+  [[maybe_unused]] int64_t appendEnd_ = -1;
 };
 
 // Change notification for one folder, no subfolders: files and folders created, deleted,
