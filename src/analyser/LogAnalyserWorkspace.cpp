@@ -33,10 +33,6 @@ TIntf<ISettingsStorage> IniStore(const std::string& fileName) {
   return KrnNewIntf<ISettingsStorage, TIniFileStorage>(fileName, false, false);
 }
 
-std::string WithDelimiter(const std::string& folder) {
-  return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
-}
-
 // The user's desktop folder, empty when there is none: $XDG_DESKTOP_DIR, the desktop entry of
 // the user's folder settings (~/.config/user-dirs.dirs, which names localised folders), or
 // ~/Desktop.
@@ -525,7 +521,7 @@ std::string TLogAnalyserWorkspace::Export() {
   if (!window_.ChooseExportRoot(start, root)) return {};
   settings_.LastExportDir = root;
   const std::string folder =
-      WithDelimiter(root) + MakeFileNameSafe("OvLogs_" + DateTimeToStr(Now()));
+      IncludeTrailingPathDelimiter(root) + MakeFileNameSafe("OvLogs_" + DateTimeToStr(Now()));
   std::error_code ec;
   fs::create_directories(Os::PathOf(folder), ec);
   if (!DirectoryExists(folder)) RaiseError("Could not create folder: " + folder);
@@ -630,7 +626,8 @@ void TLogAnalyserWorkspace::DiscoverDefaultDatabase() {
   if (FileExists(suiteIni))
     serverFolder = IniStore(suiteIni)->ReadString("DBase", "DbServerFolder", "");
   if (serverFolder.empty()) return;
-  const std::string engineFile = WithDelimiter(serverFolder) + "Config/StorageEngine.ini";
+  const std::string engineFile =
+      IncludeTrailingPathDelimiter(serverFolder) + "Config/StorageEngine.ini";
   const std::string kind = FileExists(engineFile)
                                ? IniStore(engineFile)->ReadString("DBase", "DentistDbType", "")
                                : std::string();

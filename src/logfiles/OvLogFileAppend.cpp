@@ -67,7 +67,6 @@ Os::TError AppendLine(const std::string& path, std::string_view line) {
   size_t written;
   err = file.Append(Encoded(data, end.bom), written);
   if (err != 0) file.TakeBack(written);
-  file.UnlockForAppend();
   const Os::TError closeErr = file.Close();
   return err != 0 ? err : closeErr;
 }

@@ -170,7 +170,7 @@ void TOvLogFilesIndex::SetActive(bool on) {
   if (on == active_) return;
   if (on) {
     if (root_.empty()) RaiseError("Log root is empty");
-    if (Os::KindOf(root_) != Os::TPathKind::Folder) RaiseError("Log root does not exist: " + root_);
+    if (!DirectoryExists(root_)) RaiseError("Log root does not exist: " + root_);
     scanned_ = false;
     changed_ = false;
     watcher_.Start(root_);

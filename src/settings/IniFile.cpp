@@ -137,8 +137,7 @@ void Save(const std::string& fileName, std::string_view data, std::string_view o
     if (!ec) target = real;
   }
   // Renaming would replace a read-only file; refuse it as writing in place would.
-  fs::file_status st = fs::status(target, ec);
-  const bool exists = fs::exists(st);
+  const bool exists = fs::exists(target, ec);
   if (exists && !Os::MayWrite(Os::TextOf(target))) RaiseUnableToWrite(fileName);
   RemoveStaleTemporaries(target);
 

@@ -130,6 +130,9 @@ TEST(OsTest, AFolderWatchReportsNewFilesAndWrites) {
   Os::TFolderWatch watch;
   EXPECT_NE(watch.Start(dir / "none"), 0);
   EXPECT_FALSE(watch.Active());
+  std::filesystem::create_directory(dir / "none");
+  EXPECT_FALSE(watch.TakeChanges());
+  EXPECT_FALSE(watch.Active());
   ASSERT_EQ(watch.Start(dir.str()), 0);
   EXPECT_FALSE(watch.TakeChanges());
   const std::string path = dir.Write("a.log", "a");

@@ -19,7 +19,10 @@ TFolderWatch::~TFolderWatch() {
 TError TFolderWatch::Start(const std::string& folder) {
   Stop();
   folder_ = folder;
-  return Watch() ? 0 : LastError();
+  if (Watch()) return 0;
+  const TError err = LastError();
+  Stop();  // a folder that was never watched is not watched later either
+  return err;
 }
 
 bool TFolderWatch::Watch() {
