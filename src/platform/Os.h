@@ -131,6 +131,7 @@ class TFile {
   void TakeBack(size_t written);
   // An exclusive lock among this program's appending writers, waited for at most bound;
   // false when not taken (the append goes on without it). Other programs are not held up.
+  // Close releases it too.
   bool LockForAppend(std::chrono::milliseconds bound);
   void UnlockForAppend();
 
