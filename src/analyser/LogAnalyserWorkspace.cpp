@@ -25,8 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kFilterDelayMs = 1500;
-// How often a worker's load reports its count to the window.
-constexpr std::chrono::milliseconds kProgressInterval(25);
 constexpr std::chrono::milliseconds kAbandonedJobGrace(100);
 
 TIntf<ISettingsStorage> IniStore(const std::string& fileName) {
@@ -204,7 +202,7 @@ int TLogAnalyserWorkspace::MaxCount() const {
 
 std::chrono::milliseconds TLogAnalyserWorkspace::ProgressInterval() const {
   // Inline, progress is where the command line's signals get through: every hundredth record.
-  return mode_ == TDbWorker::TMode::Inline ? std::chrono::milliseconds(0) : kProgressInterval;
+  return mode_ == TDbWorker::TMode::Inline ? std::chrono::milliseconds(0) : progressInterval_;
 }
 
 bool TLogAnalyserWorkspace::TakeNews(TWorkerJob& job, const TRecordsHandler& onRecords) {

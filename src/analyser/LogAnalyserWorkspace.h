@@ -157,6 +157,9 @@ class TLogAnalyserWorkspace {
   bool WorkerSettled(std::chrono::milliseconds timeout) const {
     return !worker_ || !worker_->StuckOnAbandonedJob(timeout);
   }
+  // The least time between the count reports of a load on a worker thread, which come at
+  // hundredth records (25 ms for the window); 0: at every hundredth record.
+  void SetProgressInterval(std::chrono::milliseconds interval) { progressInterval_ = interval; }
   bool PatientLinkMode() const { return patientLinkMode_; }
   // The last load stopped at the maximum count while more messages matched.
   bool LimitReached() const { return limitReached_; }
@@ -229,6 +232,7 @@ class TLogAnalyserWorkspace {
   std::shared_ptr<TWorkerJob> waitingFor_;
   TMessageBatch messages_;
   bool patientLinkMode_ = false;
+  std::chrono::milliseconds progressInterval_{25};
   bool cancelRequested_ = false;
   bool busy_ = false;
   // The load under way: records read so far, its maximum count, how its walk ended.

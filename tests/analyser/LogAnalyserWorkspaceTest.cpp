@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "HistoryLogs.h"
@@ -56,7 +58,10 @@ class TFakeWindow : public ILogAnalyserWindow {
     wake.Wait();
     ProcessPendingEvents();
   }
-  void Wake() override { wake.Wake(); }
+  void Wake() override {
+    wake.Wake();
+    if (onWorkerWake && std::this_thread::get_id() != testThread) onWorkerWake();
+  }
   std::string FromText() override { return from; }
   std::string ToText() override { return to; }
   std::string MaxCountText() override { return max; }
@@ -73,6 +78,41 @@ class TFakeWindow : public ILogAnalyserWindow {
   }
   void ShowFolder(const std::string& folder) override { shownFolders.push_back(folder); }
   TWakeSignal wake;
+  // Called on the worker's thread whenever it has news.
+  std::function<void()> onWorkerWake;
+  const std::thread::id testThread = std::this_thread::get_id();
+};
+
+// Keeps a worker in step with the test's thread: at each of its news the worker waits until
+// the test's thread has had a turn since the last one, so that a fast walk cannot end before
+// the test has looked at what arrived. Bounded by a moment: the worker's news is sent under
+// the job's lock, which the test's thread may be waiting for then (a worker that goes on after
+// a moment has still gone only a hundred records further).
+class TLockStep {
+ public:
+  void TestTurn() {
+    std::lock_guard lock(m_);
+    ++turns_;
+    cv_.notify_one();
+  }
+  // The worker goes its own pace from now on.
+  void Release() {
+    std::lock_guard lock(m_);
+    released_ = true;
+    cv_.notify_one();
+  }
+  void WorkerWaitsForATurn() {
+    std::unique_lock lock(m_);
+    cv_.wait_for(lock, std::chrono::milliseconds(50),
+                 [this] { return released_ || turns_ > seen_; });
+    seen_ = turns_;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  int turns_ = 0, seen_ = 0;
+  bool released_ = false;
 };
 
 class TFakeTimer : public ITimer {
@@ -259,9 +299,15 @@ TEST_F(WorkspaceOnAThread, CancelAnswersAtOnceAndShowsWhatArrived) {
   WriteMessages("a.log", 200000, 0);
   SelectLogFolder(dir / "logs");
   window.max = "1000000";
-  // Cancelled at the first wait once records arrive.
+  // Cancelled at the first wait once records arrive; the worker reports every hundred records
+  // and goes no further before the test has had its turn.
+  ws->SetProgressInterval(std::chrono::milliseconds(0));
+  TLockStep step;
+  window.onWorkerWake = [&] { step.WorkerWaitsForATurn(); };
   window.onEvents = [&] {
-    if (!ws->Messages().empty()) ws->RequestCancel();
+    if (ws->Messages().empty()) return step.TestTurn();
+    ws->RequestCancel();
+    step.Release();
   };
   ws->Load();
   const size_t shown = ws->Messages().size();
@@ -277,6 +323,7 @@ TEST_F(WorkspaceOnAThread, CancelAnswersAtOnceAndShowsWhatArrived) {
   TOvDbConnection* connection = ws->Connection();
   ASSERT_TRUE(ws->WorkerSettled(std::chrono::seconds(30)));
   window.onEvents = nullptr;
+  window.onWorkerWake = nullptr;
   ws->Load();
   EXPECT_EQ(ws->Connection(), connection);
   EXPECT_EQ(ws->Messages().size(), 200000u);
