@@ -36,6 +36,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The enabled states a widget goes through while it is watched.
+class EnabledChanges : public QObject {
+ public:
+  explicit EnabledChanges(QWidget& w) : widget_(w) { w.installEventFilter(this); }
+  ~EnabledChanges() override { widget_.removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::EnabledChange) states.push_back(widget_.isEnabled());
+    return false;
+  }
+  std::vector<bool> states;
+
+ private:
+  QWidget& widget_;
+};
+
 // ---------------------------------------------------------------- start-up
 
 TEST_F(WindowMainForm, StartupDefaults) {
@@ -112,12 +127,12 @@ TEST_F(WindowMainForm, LoadShowsKeptMessagesAndStatus) {
   auto form = NewForm();
   EXPECT_EQ(form->DbCfgFrame->DbSummaryLabel->text(),
             QString::fromStdString("[Log root: " + (dir / "logs") + "]"));
-  // What the buttons show while the load lets events through.
-  std::vector<bool> cancelWhileLoading;
-  QTimer::singleShot(0, [&] { cancelWhileLoading.push_back(form->CancelBtn->isEnabled()); });
+  // Cancel is offered for the load's duration: on when it starts, off when it ends, however
+  // quickly it ends.
+  EnabledChanges cancelChanges(*form->CancelBtn);
   QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
 
-  EXPECT_EQ(cancelWhileLoading, std::vector<bool>{true});
+  EXPECT_EQ(cancelChanges.states, (std::vector<bool>{true, false}));
   EXPECT_EQ(Status(*form), "Loaded 250 items");
   EXPECT_TRUE(form->ShownLabel->isHidden());
   EXPECT_TRUE(form->NoteLabel->isHidden());
