@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/KrnApp.h"
@@ -36,6 +37,8 @@ struct TWalkEnd {
   int DropKeptIndex = -1;
   // The job was cancelled before the result set ended.
   bool Cancelled = false;
+  // The parts of the source that the result set left out, each as the reason, which names it.
+  std::vector<std::string> Skipped;
 };
 
 // What a job tells the thread that waits for it, in the order it happened.

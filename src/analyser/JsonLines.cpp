@@ -1,24 +1,36 @@
 #include "analyser/JsonLines.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 
+#include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
+#include "core/KrnFormat.h"
 #include "core/KrnText.h"
 
 namespace {
 
+constexpr size_t kShownInput = 80;  // characters of a bad line or value named in an error
+
+// One line of JSON read strictly into the names and values of an object. Syntax errors raise
+// EKrnError at once; what is valid JSON but no message (a repeated name, a broken surrogate
+// pair) is kept as the first refusal and raised as EMessageRefused once the whole line has
+// proven to be JSON.
 class TJsonReader {
  public:
   explicit TJsonReader(std::string_view s) : s_(s) {}
 
   struct Value {
-    enum Kind { Null, Bool, Number, String } kind = Null;
-    std::string text;  // the string, or the number's text
-    bool flag = false;
+    enum Kind { Null, Bool, Number, String, Other } kind = Null;
+    std::string text;      // the string's characters
+    std::string_view raw;  // the value as the line has it
   };
 
   std::map<std::string, Value> ReadObject() {
@@ -35,7 +47,9 @@ class TJsonReader {
         Skip();
         Expect(':');
         Skip();
-        fields[key] = ReadValue();
+        Value v = ReadValue(0);
+        if (!fields.emplace(key, std::move(v)).second)
+          Refuse("the field \"" + key + "\" appears twice");
         Skip();
         if (Peek() == ',') {
           ++i_;
@@ -47,11 +61,19 @@ class TJsonReader {
     }
     Skip();
     if (i_ != s_.size()) Fail();
+    if (!refusal_.empty()) throw EMessageRefused(refusal_);
     return fields;
   }
 
  private:
-  [[noreturn]] void Fail() { RaiseError("invalid JSON message: " + std::string(s_.substr(0, 80))); }
+  static constexpr int kMaxDepth = 32;
+
+  [[noreturn]] void Fail() {
+    RaiseError("invalid JSON message: " + std::string(s_.substr(0, kShownInput)));
+  }
+  void Refuse(const std::string& reason) {
+    if (refusal_.empty()) refusal_ = reason;
+  }
   char Peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
   void Skip() {
     while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n'))
@@ -66,28 +88,72 @@ class TJsonReader {
     i_ += w.size();
     return true;
   }
-  Value ReadValue() {
+  bool Digits() {
+    const size_t start = i_;
+    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
+    return i_ > start;
+  }
+  // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+  void ReadNumber() {
+    if (Peek() == '-') ++i_;
+    if (Peek() == '0')
+      ++i_;
+    else if (!Digits())
+      Fail();
+    if (Peek() == '.') {
+      ++i_;
+      if (!Digits()) Fail();
+    }
+    if (Peek() == 'e' || Peek() == 'E') {
+      ++i_;
+      if (Peek() == '+' || Peek() == '-') ++i_;
+      if (!Digits()) Fail();
+    }
+  }
+  // An array or an object inside the message: read, and a field of the wrong type.
+  void ReadNested(int depth) {
+    if (depth >= kMaxDepth) Fail();
+    const char close = Peek() == '[' ? ']' : '}';
+    ++i_;
+    Skip();
+    if (Peek() == close) {
+      ++i_;
+      return;
+    }
+    for (;;) {
+      Skip();
+      if (close == '}') {
+        ReadString();
+        Skip();
+        Expect(':');
+        Skip();
+      }
+      ReadValue(depth + 1);
+      Skip();
+      if (Peek() != ',') break;
+      ++i_;
+    }
+    Expect(close);
+  }
+  Value ReadValue(int depth) {
     Value v;
-    char c = Peek();
+    const size_t start = i_;
+    const char c = Peek();
     if (c == '"') {
       v.kind = Value::String;
       v.text = ReadString();
+    } else if (c == '[' || c == '{') {
+      v.kind = Value::Other;
+      ReadNested(depth);
     } else if (Literal("null")) {
       v.kind = Value::Null;
-    } else if (Literal("true")) {
-      v.kind = Value::Bool;
-      v.flag = true;
-    } else if (Literal("false")) {
+    } else if (Literal("true") || Literal("false")) {
       v.kind = Value::Bool;
     } else {
-      size_t start = i_;
-      while (i_ < s_.size() &&
-             std::string_view("+-0123456789.eE").find(s_[i_]) != std::string_view::npos)
-        ++i_;
-      if (i_ == start) Fail();
       v.kind = Value::Number;
-      v.text = std::string(s_.substr(start, i_ - start));
+      ReadNumber();
     }
+    v.raw = s_.substr(start, i_ - start);
     return v;
   }
   uint32_t Hex4() {
@@ -97,6 +163,27 @@ class TJsonReader {
     if (r.ptr != s_.data() + i_ + 4) Fail();
     i_ += 4;
     return v;
+  }
+  // A \u escape (after its "\u"), with the low half of a surrogate pair when one follows.
+  void ReadUnicodeEscape(std::string& out) {
+    const size_t start = i_ - 2;
+    uint32_t cp = Hex4();
+    const bool high = cp >= 0xD800 && cp < 0xDC00, low = cp >= 0xDC00 && cp < 0xE000;
+    if (high && s_.substr(i_, 2) == "\\u") {
+      const size_t second = i_;
+      i_ += 2;
+      const uint32_t lo = Hex4();
+      if (lo >= 0xDC00 && lo < 0xE000) {
+        AppendUtf8(out, 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00));
+        return;
+      }
+      i_ = second;  // the next escape is read on its own
+    }
+    if (high || low) {
+      Refuse("a broken surrogate pair: " + std::string(s_.substr(start, i_ - start)));
+      cp = 0xFFFD;
+    }
+    AppendUtf8(out, cp);
   }
   std::string ReadString() {
     Expect('"');
@@ -113,13 +200,9 @@ class TJsonReader {
       char e = s_[i_++];
       switch (e) {
         case '"':
-          out += '"';
-          break;
         case '\\':
-          out += '\\';
-          break;
         case '/':
-          out += '/';
+          out += e;
           break;
         case 'b':
           out += '\b';
@@ -136,15 +219,9 @@ class TJsonReader {
         case 't':
           out += '\t';
           break;
-        case 'u': {
-          uint32_t cp = Hex4();
-          if (cp >= 0xD800 && cp < 0xDC00 && Literal("\\u")) {
-            uint32_t lo = Hex4();
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-          }
-          AppendUtf8(out, cp);
+        case 'u':
+          ReadUnicodeEscape(out);
           break;
-        }
         default:
           Fail();
       }
@@ -154,19 +231,114 @@ class TJsonReader {
 
   std::string_view s_;
   size_t i_ = 0;
+  std::string refusal_;
 };
 
-template <class T>
-T IntegerOf(const TJsonReader::Value& v, const char* name) {
-  if (v.kind == TJsonReader::Value::Null) return 0;
-  if (v.kind == TJsonReader::Value::Bool) return v.flag ? 1 : 0;
-  T out{};
-  auto r = std::from_chars(v.text.data(), v.text.data() + v.text.size(), out);
-  if (v.kind != TJsonReader::Value::Number || r.ec != std::errc() ||
-      r.ptr != v.text.data() + v.text.size())
-    RaiseError(std::string("invalid value of ") + name + ": " + v.text);
+using TJsonFields = std::map<std::string, TJsonReader::Value>;
+
+// A value as an error names it: its JSON text, cut short.
+std::string Shown(const TJsonReader::Value& v) {
+  return std::string(v.raw.substr(0, kShownInput)) + (v.raw.size() > kShownInput ? "..." : "");
+}
+
+// Whole numbers of a field; null stands for 0.
+int64_t WholeNumber(const TJsonFields& fields, const char* name, int64_t min, int64_t max) {
+  auto it = fields.find(name);
+  if (it == fields.end() || it->second.kind == TJsonReader::Value::Null) return 0;
+  const TJsonReader::Value& v = it->second;
+  int64_t out = 0;
+  const char* end = v.raw.data() + v.raw.size();
+  auto r = std::from_chars(v.raw.data(), end, out);
+  if (v.kind != TJsonReader::Value::Number || r.ec != std::errc() || r.ptr != end || out < min ||
+      out > max)
+    throw EMessageRefused(
+        Format("%s must be a whole number from %d to %d, not %s", {name, min, max, Shown(v)}));
   return out;
 }
+
+int32_t Int32Field(const TJsonFields& fields, const char* name) {
+  return static_cast<int32_t>(WholeNumber(fields, name, INT32_MIN, INT32_MAX));
+}
+
+TSharedText TextField(const TJsonFields& fields, const char* name) {
+  auto it = fields.find(name);
+  if (it == fields.end() || it->second.kind == TJsonReader::Value::Null) return {};
+  if (it->second.kind != TJsonReader::Value::String)
+    throw EMessageRefused(Format("%s must be a text, not %s", {name, Shown(it->second)}));
+  return TSharedText(it->second.text);
+}
+
+// The times a log line can hold: the years 1 to 9999.
+constexpr TDateTime kFirstTime = -693594.0;  // exclusive: 0001-01-01 is day -693593
+constexpr TDateTime kEndTime = 2958466.0;    // exclusive: 10000-01-01
+
+bool TwoDigits(std::string_view s, size_t at, int& value) {
+  if (at + 2 > s.size() || s[at] < '0' || s[at] > '9' || s[at + 1] < '0' || s[at + 1] > '9')
+    return false;
+  value = (s[at] - '0') * 10 + (s[at + 1] - '0');
+  return true;
+}
+
+// yyyy-mm-dd, then T or a blank and hh:mm, :ss and .f to .fff optional, read exactly: a local
+// time as the log holds it (no zone), which reads back as written.
+bool ParseIsoTimeStamp(std::string_view s, TDateTime& t) {
+  int century, year, month, day, hour = 0, minute = 0, second = 0, ms = 0;
+  if (s.size() < 10 || !TwoDigits(s, 0, century) || !TwoDigits(s, 2, year) || s[4] != '-' ||
+      !TwoDigits(s, 5, month) || s[7] != '-' || !TwoDigits(s, 8, day))
+    return false;
+  size_t pos = 10;
+  if (pos < s.size()) {
+    if ((s[pos] != 'T' && s[pos] != ' ') || !TwoDigits(s, pos + 1, hour) || s[pos + 3] != ':' ||
+        !TwoDigits(s, pos + 4, minute))
+      return false;
+    pos += 6;
+    if (pos < s.size() && s[pos] == ':') {
+      if (!TwoDigits(s, pos + 1, second)) return false;
+      pos += 3;
+      if (pos < s.size() && s[pos] == '.') {
+        int scale = 100;
+        for (++pos; pos < s.size() && s[pos] >= '0' && s[pos] <= '9' && scale > 0; ++pos) {
+          ms += (s[pos] - '0') * scale;
+          scale /= 10;
+        }
+        if (scale == 100) return false;
+      }
+    }
+  }
+  TDateTime date, time;
+  if (pos != s.size() || !TryEncodeDate(century * 100 + year, month, day, date) ||
+      !TryEncodeTime(hour, minute, second, ms, time))
+    return false;
+  t = ComposeDateTime(date, time);
+  int y, mo, d, h, mi, sec, msec;
+  DecodeDate(t, y, mo, d);
+  DecodeTime(t, h, mi, sec, msec);
+  return y == century * 100 + year && mo == month && d == day && h == hour && mi == minute &&
+         sec == second && msec == ms;
+}
+
+// Days since 1899-12-30 as a number, or ISO 8601 text; 0 (none) for null.
+TDateTime TimeStampField(const TJsonFields& fields) {
+  auto it = fields.find("TimeStamp");
+  if (it == fields.end() || it->second.kind == TJsonReader::Value::Null) return 0;
+  const TJsonReader::Value& v = it->second;
+  TDateTime t = 0;
+  if (v.kind == TJsonReader::Value::String) {
+    if (ParseIsoTimeStamp(v.text, t)) return t;
+  } else if (v.kind == TJsonReader::Value::Number) {
+    auto r = std::from_chars(v.raw.data(), v.raw.data() + v.raw.size(), t);
+    if (r.ec == std::errc() && std::isfinite(t) && t > kFirstTime && t < kEndTime) return t;
+  }
+  throw EMessageRefused(
+      "TimeStamp must be days since 1899-12-30 or a local time yyyy-mm-ddThh:mm:ss.fff, of the "
+      "years 1 to 9999, not " +
+      Shown(v));
+}
+
+constexpr const char* kFieldNames[] = {
+    "LogID",    "FunctionID",   "ClinicID",   "PatID",     "PatLink", "ImgID",       "ImgVNum",
+    "Text",     "Parameters",   "LogResult",  "ErrorText", "Version", "Source",      "UserName",
+    "LinkUser", "ComputerName", "ClientName", "TimeStamp", "ProcID",  "LocationName"};
 
 }  // namespace
 
@@ -310,38 +482,19 @@ void AppendMessageJson(std::string& out, const TDbLogMessage& m) {
 }
 
 void ParseMessageJson(std::string_view line, TDbLogMessage& m) {
-  auto fields = TJsonReader(line).ReadObject();
+  const TJsonFields fields = TJsonReader(line).ReadObject();
+  for (const auto& [name, value] : fields)
+    if (std::find(std::begin(kFieldNames), std::end(kFieldNames), name) == std::end(kFieldNames))
+      throw EMessageRefused("the field \"" + name + "\" is unknown");
   m.Clear();
-  auto text = [&](const char* name) -> TSharedText {
-    auto it = fields.find(name);
-    if (it == fields.end() || it->second.kind == TJsonReader::Value::Null) return {};
-    if (it->second.kind != TJsonReader::Value::String)
-      RaiseError(std::string("invalid value of ") + name);
-    return TSharedText(it->second.text);
-  };
-  auto integer = [&](const char* name) -> int64_t {
-    auto it = fields.find(name);
-    return it == fields.end() ? 0 : IntegerOf<int64_t>(it->second, name);
-  };
-  auto checked32 = [&](const char* name) {
-    int64_t v = integer(name);
-    if (v < INT32_MIN || v > INT32_MAX) RaiseError(std::string("invalid value of ") + name);
-    return static_cast<int32_t>(v);
-  };
-  int64_t proc = integer("ProcID");
-  if (proc < 0 || proc > UINT32_MAX) RaiseError("invalid value of ProcID");
-  int64_t result = integer("LogResult");
-  if (result < 0 || result > 255) RaiseError("invalid value of LogResult");
-  double ts = 0;
-  if (auto it = fields.find("TimeStamp");
-      it != fields.end() && it->second.kind == TJsonReader::Value::Number) {
-    auto r = std::from_chars(it->second.text.data(),
-                             it->second.text.data() + it->second.text.size(), ts);
-    if (r.ec != std::errc() || !std::isfinite(ts)) RaiseError("invalid value of TimeStamp");
-  }
-  m.SetValues(checked32("LogID"), checked32("FunctionID"), checked32("ClinicID"), text("PatID"),
-              text("PatLink"), text("ImgID"), checked32("ImgVNum"), text("Text"),
-              text("Parameters"), static_cast<uint8_t>(result), text("ErrorText"), text("Version"),
-              checked32("Source"), text("UserName"), text("LinkUser"), text("ComputerName"),
-              text("ClientName"), text("LocationName"), ts, static_cast<uint32_t>(proc));
+  m.SetValues(
+      Int32Field(fields, "LogID"), Int32Field(fields, "FunctionID"), Int32Field(fields, "ClinicID"),
+      TextField(fields, "PatID"), TextField(fields, "PatLink"), TextField(fields, "ImgID"),
+      Int32Field(fields, "ImgVNum"), TextField(fields, "Text"), TextField(fields, "Parameters"),
+      static_cast<uint8_t>(WholeNumber(fields, "LogResult", 0, 255)),
+      TextField(fields, "ErrorText"), TextField(fields, "Version"), Int32Field(fields, "Source"),
+      TextField(fields, "UserName"), TextField(fields, "LinkUser"),
+      TextField(fields, "ComputerName"), TextField(fields, "ClientName"),
+      TextField(fields, "LocationName"), TimeStampField(fields),
+      static_cast<uint32_t>(WholeNumber(fields, "ProcID", 0, UINT32_MAX)));
 }

@@ -48,6 +48,13 @@ std::vector<TDbLogMessage*> TLogAnalyserFollow::Poll() {
   return ws_.AppendMessages(std::move(read));
 }
 
+std::string TLogAnalyserFollow::Problems() const {
+  std::string text;
+  if (!follower_) return text;
+  for (const std::string& p : follower_->Problems()) text += (text.empty() ? "" : "\n") + p;
+  return text;
+}
+
 void TLogAnalyserFollow::LeaveOutLoaded(std::vector<std::unique_ptr<TDbLogMessage>>& read) const {
   if (read.empty()) return;
   // Lines appended while the load ran may have been read by it too: one read message takes

@@ -4,6 +4,7 @@
 // within the maximum count. The window's Follow toggle and `ovlog query --follow` poll it.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "logmodel/DbSelectFilters.h"
@@ -35,6 +36,9 @@ class TLogAnalyserFollow {
   // added to the view, in time order. Stops following, and raises, when the workspace no
   // longer holds the connection that Start found.
   std::vector<TDbLogMessage*> Poll();
+  // Why files of the folder could not be read at the last Poll (they are read on once they
+  // can), joined by line breaks; empty when every file was read.
+  std::string Problems() const;
 
  private:
   void LeaveOutLoaded(std::vector<std::unique_ptr<TDbLogMessage>>& read) const;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "analyser/ExportFolder.h"
 #include "analyser/LogMessageCells.h"
 #include "analyser/MessageWalk.h"
 #include "analyser/OvDatabaseKinds.h"
@@ -369,6 +370,7 @@ void TLogAnalyserWorkspace::Load() {
   window_.SetStatusText("Loading...");
   window_.SetLoadNotes({});
   limitReached_ = false;
+  incomplete_ = false;
   loadCount_ = 0;
   loadEnd_.reset();
   TIntf<IInterface> busy = BusyCursor();
@@ -450,6 +452,7 @@ void TLogAnalyserWorkspace::EndLoad(std::vector<std::string> notes) {
       messages_.erase(messages_.begin() + drop);
     limitReached_ = loadEnd_->LimitReached;
     if (limitReached_) notes.insert(notes.begin(), Format(SLimitReached, {loadMax_}));
+    AddSkippedNotes(loadEnd_->Skipped, notes);
   }
   if (cancelRequested_ && (!loadEnd_ || loadEnd_->Cancelled))
     notes.insert(notes.begin(), SLoadCancelled);
@@ -457,6 +460,15 @@ void TLogAnalyserWorkspace::EndLoad(std::vector<std::string> notes) {
   window_.SetLoadNotes(notes);
   // What was read is shown, also after a cancel or a failure.
   ApplyTextFilter();
+}
+
+void TLogAnalyserWorkspace::AddSkippedNotes(const std::vector<std::string>& skipped,
+                                            std::vector<std::string>& notes) {
+  incomplete_ = !skipped.empty();
+  if (!incomplete_) return;
+  const int n = static_cast<int>(skipped.size());
+  notes.push_back(n == 1 ? std::string(SIncompleteOne) : Format(SIncompleteMany, {n}));
+  for (const std::string& reason : skipped) notes.push_back(Format(SNotRead, {reason}));
 }
 
 void TLogAnalyserWorkspace::ApplyTextFilter() {
@@ -518,14 +530,12 @@ std::string TLogAnalyserWorkspace::Export() {
       DirectoryExists(settings_.LastExportDir) ? settings_.LastExportDir : std::string();
   if (!window_.ChooseExportRoot(start, root)) return {};
   settings_.LastExportDir = root;
-  const std::string folder =
-      IncludeTrailingPathDelimiter(root) + MakeFileNameSafe("OvLogs_" + DateTimeToStr(Now()));
-  std::error_code ec;
-  fs::create_directories(Os::PathOf(folder), ec);
-  if (!DirectoryExists(folder)) RaiseError("Could not create folder: " + folder);
-  WriteExport(folder);
-  window_.ShowFolder(folder);
-  return folder;
+  // Filled under a temporary name, named when whole; a failure removes what was written.
+  TExportFolder folder(root, MakeFileNameSafe("OvLogs_" + DateTimeToStr(Now())));
+  WriteExport(folder.Path());
+  const std::string published = folder.Publish();
+  window_.ShowFolder(published);
+  return published;
 }
 
 std::string TLogAnalyserWorkspace::WriteExport(const std::string& folder) {

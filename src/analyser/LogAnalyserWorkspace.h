@@ -39,6 +39,11 @@ class EWaitCancelled : public std::runtime_error {
 inline constexpr const char* SLimitReached = "Limit of %d reached: later messages were not loaded";
 inline constexpr const char* SLoadCancelled = "Load cancelled: the messages read before are shown";
 inline constexpr const char* SLoadFailed = "Load failed: the messages read before are shown";
+inline constexpr const char* SIncompleteOne =
+    "Incomplete: 1 file could not be read, its messages are missing";
+inline constexpr const char* SIncompleteMany =
+    "Incomplete: %d files could not be read, their messages are missing";
+inline constexpr const char* SNotRead = "Not read: %s";
 inline constexpr const char* SFromNotUnderstood =
     "From not understood: loaded from the first message";
 inline constexpr const char* SToNotUnderstood =
@@ -163,6 +168,8 @@ class TLogAnalyserWorkspace {
   bool PatientLinkMode() const { return patientLinkMode_; }
   // The last load stopped at the maximum count while more messages matched.
   bool LimitReached() const { return limitReached_; }
+  // The last load left out parts of the source it could not read (its notes name them).
+  bool Incomplete() const { return incomplete_; }
 
   // Where Connect reads the database configuration: a fresh store on DbCfg.ini unless set
   // (the command line hands in its own store).
@@ -210,6 +217,8 @@ class TLogAnalyserWorkspace {
   bool ReadMessages(std::vector<std::string>& notes);
   void TakeRecords(TMessageBatch& records, int count);
   void EndLoad(std::vector<std::string> notes);
+  // Notes that the load is incomplete and which parts it left out.
+  void AddSkippedNotes(const std::vector<std::string>& skipped, std::vector<std::string>& notes);
   std::string WriteExport(const std::string& folder);
   // Takes the count oldest messages (by time; of equal times the ones loaded first) out of
   // Messages; the caller frees them once nothing refers to them.
@@ -240,6 +249,7 @@ class TLogAnalyserWorkspace {
   int loadMax_ = 0;
   std::optional<TWalkEnd> loadEnd_;
   bool limitReached_ = false;
+  bool incomplete_ = false;
   const TLogHistorySubject* history_ = nullptr;  // while LoadHistory runs
   std::optional<TTimeSpan> timeSpan_;
   int loadsStarted_ = 0;

@@ -77,6 +77,8 @@ void WalkMessages(IV3DbDataSet* rs, int maxCount, std::chrono::milliseconds inte
     throw;
   }
   end.Count = std::min(count, maxCount);
+  if (auto incomplete = Supports<IV3DbIncompleteDataSet>(rs))
+    end.Skipped = incomplete->SkippedParts();
   job.DeliverEnd(std::move(batch), end);
 }
 

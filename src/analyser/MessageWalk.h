@@ -17,7 +17,8 @@ bool SaysSomething(const TDbLogMessage& m);
 // error text), delivered in batches with the count read so far. The query asked for one record
 // more than maxCount: when it comes, the limit was reached, and of the maxCount + 1 records the
 // latest (by time stamp; of equal ones, the last delivered) is left out, so that the earliest
-// maxCount stay, in the order they came. A failure delivers what was kept before it.
+// maxCount stay, in the order they came. A failure delivers what was kept before it. The end
+// names the parts of the source that the result set left out.
 void WalkMessages(IV3DbDataSet* rs, int maxCount, std::chrono::milliseconds interval,
                   TWorkerJob& job);
 

@@ -21,7 +21,12 @@ std::string Run(std::string_view input, std::string_view keyText, bool encrypt) 
 
 }  // namespace
 
+void GuardPasswordMemory() {
+  Os::KeepOutOfDumps();
+}
+
 std::string EncryptPassword(std::string_view password, std::string_view keyText) {
+  if (!password.empty()) GuardPasswordMemory();
   return Os::Base64Encode(Run(password, keyText, true));
 }
 
@@ -29,6 +34,7 @@ std::string DecryptPassword(std::string_view base64, std::string_view keyText) {
   std::string raw;
   if (!Os::Base64Decode(base64, raw) || raw.empty() || raw.size() % 8 != 0)
     RaiseError("Invalid enciphered password");
+  GuardPasswordMemory();
   return Run(raw, keyText, false);
 }
 

@@ -6,6 +6,12 @@
 #include <string>
 #include <string_view>
 
+// Called before a password is held in clear: from then on the process stays out of core dumps
+// (Os::KeepOutOfDumps; the client libraries that get the password keep copies of their own,
+// which no wipe reaches). The cipher calls it for every password it handles; settings that
+// read a password written in clear call it themselves.
+void GuardPasswordMemory();
+
 std::string EncryptPassword(std::string_view password, std::string_view keyText);
 // Raises EKrnError "Invalid enciphered password" when the text is not one of ours.
 std::string DecryptPassword(std::string_view base64, std::string_view keyText);

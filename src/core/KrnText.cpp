@@ -254,6 +254,34 @@ TTextBom DetectBom(std::string_view data) {
   return TTextBom::None;
 }
 
+namespace {
+
+// Whether the first line of head is UTF-16 of the given byte order: at least two code units,
+// each with a NUL high byte and a non-NUL low byte, up to a line break or the end of head.
+bool FirstLineIsUtf16(std::string_view head, bool bigEndian) {
+  size_t units = 0;
+  for (size_t i = 0; i + 1 < head.size(); i += 2, ++units) {
+    const char low = head[i + (bigEndian ? 1 : 0)], high = head[i + (bigEndian ? 0 : 1)];
+    if (high != '\0' || low == '\0') return false;
+    if (low == '\r' || low == '\n') break;
+  }
+  return units >= 2;
+}
+
+}  // namespace
+
+TTextForm DetectTextForm(std::string_view head) {
+  TTextForm form;
+  form.Encoding = DetectBom(head);
+  form.Skip = BomSize(form.Encoding);
+  if (form.Encoding != TTextBom::None) return form;
+  if (FirstLineIsUtf16(head, false))
+    form.Encoding = TTextBom::Utf16LE;
+  else if (FirstLineIsUtf16(head, true))
+    form.Encoding = TTextBom::Utf16BE;
+  return form;
+}
+
 std::string_view BomBytes(TTextBom bom) {
   switch (bom) {
     case TTextBom::Utf8:

@@ -57,6 +57,17 @@ TTextBom DetectBom(std::string_view data);
 size_t BomSize(TTextBom bom);
 // The bytes of the mark.
 std::string_view BomBytes(TTextBom bom);
+// How the bytes of a text file are read, from its first bytes (up to kTextFormHeadBytes): by
+// its byte-order mark, or, without one, as UTF-16 when every other byte of the first line is a
+// NUL (an editor that saved the file as "Unicode" without a mark). Skip: the mark's bytes.
+struct TTextForm {
+  TTextBom Encoding = TTextBom::None;
+  size_t Skip = 0;
+  bool Utf16() const { return Encoding == TTextBom::Utf16LE || Encoding == TTextBom::Utf16BE; }
+  bool BigEndian() const { return Encoding == TTextBom::Utf16BE; }
+};
+inline constexpr size_t kTextFormHeadBytes = 256;
+TTextForm DetectTextForm(std::string_view head);
 // UTF-16 bytes (without their mark; an odd last byte is dropped) to UTF-8, and back.
 std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian);
 std::string Utf8ToUtf16Bytes(std::string_view text, bool bigEndian);

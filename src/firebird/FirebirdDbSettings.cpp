@@ -18,6 +18,7 @@ void TFirebirdDbSettings::LoadFromStorage(ISettingsStorage& s) {
   const std::string enciphered = s.ReadString(FirebirdDbSection, "PasswordEnc", "");
   // A clear password is one written by hand, later than any enciphered one: it wins.
   const std::string clear = s.ReadString(FirebirdDbSection, "Password", "");
+  if (!clear.empty()) GuardPasswordMemory();
   DbFilename = s.ReadString(FirebirdDbSection, "DbFilename", "");
   ClientDllFn = s.ReadString(FirebirdDbSection, "ClientDllFn", "");
   ConnectTimeout =

@@ -60,6 +60,7 @@ std::unique_ptr<TOvParsedChunk> TOvLogChunkPipeline::Spare() {
   if (!chunk) return std::make_unique<TOvParsedChunk>();
   chunk->Messages.clear();
   chunk->Error = nullptr;
+  chunk->Unread.clear();
   return chunk;
 }
 

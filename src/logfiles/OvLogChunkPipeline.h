@@ -9,15 +9,18 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "logmodel/DbLogMessage.h"
 
-// What one piece gave: its matching messages in line order, or the error that stopped it.
+// What one piece gave: its matching messages in line order, or the error that stopped it, or
+// why its file could not be read (the query goes on without it).
 struct TOvParsedChunk {
   std::vector<TDbLogMessage> Messages;
   std::exception_ptr Error;
+  std::string Unread;
 };
 
 class TOvLogChunkPipeline {

@@ -12,12 +12,22 @@
 namespace {
 
 std::string ReasonOf(Os::TError err) {
-  return err == Os::kNotRegularFile ? SNotRegularFile : FileErrorText(err);
+  if (err == Os::kNotRegularFile) return SNotRegularFile;
+  return err == Os::kSymbolicLink ? SSymbolicLink : FileErrorText(err);
+}
+
+bool IsStaleNewFile(const Os::TFolderEntry& e, int64_t nowNs) {
+  constexpr std::string_view kLog = ".log.new-";
+  const size_t at = e.Name.rfind(".new-");
+  if (at == std::string::npos || at < 4 || !Os::IsPublishTempName(e.Name)) return false;
+  if (!SameText(std::string_view(e.Name).substr(at - 4, kLog.size()), kLog)) return false;
+  return nowNs - e.WriteTime >
+         std::chrono::duration_cast<std::chrono::nanoseconds>(kStaleNewFileAge).count();
 }
 
 // How the file's text is written, from its first bytes, and whether its last line is ended.
 struct TFileEnd {
-  TTextBom bom = TTextBom::None;
+  TTextForm form;
   bool atLineStart = true;
 };
 
@@ -25,28 +35,27 @@ TFileEnd ReadFileEnd(const Os::TFile& file) {
   TFileEnd end;
   int64_t size = 0;
   if (file.Size(size) != 0 || size == 0) return end;
-  char head[3] = {};
+  char head[kTextFormHeadBytes] = {};
   size_t n = 0;
   if (file.ReadAt(0, head, sizeof head, n) == 0 && n > 0)
-    end.bom = DetectBom(std::string_view(head, n));
+    end.form = DetectTextForm(std::string_view(head, n));
   char tail[2] = {};
   const int64_t from = size >= 2 ? size - 2 : 0;
   if (file.ReadAt(from, tail, static_cast<size_t>(size - from), n) != 0 || n == 0) return end;
-  const bool utf16 = end.bom == TTextBom::Utf16LE || end.bom == TTextBom::Utf16BE;
-  if (utf16 && n == 2) {
+  const bool empty = static_cast<size_t>(size) == end.form.Skip;
+  if (end.form.Utf16() && n == 2) {
     const char c =
-        end.bom == TTextBom::Utf16LE ? (tail[1] == 0 ? tail[0] : 0) : (tail[0] == 0 ? tail[1] : 0);
-    end.atLineStart = c == '\n' || c == '\r' || static_cast<size_t>(size) == BomSize(end.bom);
-  } else if (!utf16) {
+        end.form.BigEndian() ? (tail[0] == 0 ? tail[1] : 0) : (tail[1] == 0 ? tail[0] : 0);
+    end.atLineStart = c == '\n' || c == '\r' || empty;
+  } else if (!end.form.Utf16()) {
     const char c = tail[n - 1];
-    end.atLineStart = c == '\n' || c == '\r' || static_cast<size_t>(size) == BomSize(end.bom);
+    end.atLineStart = c == '\n' || c == '\r' || empty;
   }
   return end;
 }
 
-std::string Encoded(std::string_view text, TTextBom bom) {
-  if (bom == TTextBom::Utf16LE || bom == TTextBom::Utf16BE)
-    return Utf8ToUtf16Bytes(text, bom == TTextBom::Utf16BE);
+std::string Encoded(std::string_view text, const TTextForm& form) {
+  if (form.Utf16()) return Utf8ToUtf16Bytes(text, form.BigEndian());
   return std::string(text);
 }
 
@@ -65,7 +74,7 @@ Os::TError AppendLine(const std::string& path, std::string_view line) {
   std::string data = end.atLineStart ? std::string() : std::string("\r\n");
   data += line;
   size_t written;
-  err = file.Append(Encoded(data, end.bom), written);
+  err = file.Append(Encoded(data, end.form), written);
   if (err != 0) file.TakeBack(written);
   const Os::TError closeErr = file.Close();
   return err != 0 ? err : closeErr;
@@ -96,6 +105,18 @@ std::string AppendToLogFile(const std::string& path, std::string_view line) {
       break;
   }
   return err == 0 ? std::string() : ReasonOf(err);
+}
+
+int RemoveStaleNewFiles(const std::string& folder) {
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  int removed = 0;
+  for (const Os::TFolderEntry& e : Os::ListFiles(folder))
+    if (IsStaleNewFile(e, now) &&
+        Os::RemoveFile(IncludeTrailingPathDelimiter(folder) + e.Name) == 0)
+      ++removed;
+  return removed;
 }
 
 void OpenLogFileForReading(const std::string& path, Os::TFile& file) {

@@ -72,14 +72,14 @@ std::string_view ReadLogChunk(const std::string& fileName, int part, int parts, 
   TReadFile file(fileName);
   const int64_t size = file.Size();
   std::string head;
-  file.ReadAt(0, 3, head);
-  const TTextBom bom = DetectBom(head);
-  if (bom == TTextBom::Utf16LE || bom == TTextBom::Utf16BE) {
+  file.ReadAt(0, kTextFormHeadBytes, head);
+  const TTextForm form = DetectTextForm(head);
+  if (form.Utf16()) {
     if (part != 0) return {};
-    const int64_t skip = static_cast<int64_t>(BomSize(bom));
+    const auto skip = static_cast<int64_t>(form.Skip);
     std::string bytes;
     file.ReadAt(skip, static_cast<size_t>(std::max<int64_t>(0, size - skip)), bytes);
-    buffer = Utf16BytesToUtf8(bytes, bom == TTextBom::Utf16BE);
+    buffer = Utf16BytesToUtf8(bytes, form.BigEndian());
     return buffer;
   }
   // Cuts fall on the file's bytes, the byte-order mark included: it is left out of piece 0's
@@ -98,7 +98,7 @@ std::string_view ReadLogChunk(const std::string& fileName, int part, int parts, 
     start = brk + 1;
   }
   if (static_cast<int64_t>(buffer.size()) == end - from) ReadToLineEnd(file, from, buffer);
-  if (part == 0) start = std::min(BomSize(bom), buffer.size());
+  if (part == 0) start = std::min(form.Skip, buffer.size());
   return std::string_view(buffer).substr(start);
 }
 

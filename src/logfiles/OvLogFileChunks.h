@@ -14,9 +14,10 @@ int LogChunkCount(int64_t size, int64_t chunkBytes = kLogChunkBytes);
 // The text of piece part of a file planned in parts pieces: the whole lines that start in the
 // piece's byte range (the last piece reads to the file's current end). Lines are found as a
 // reader of the whole file finds them, up to empty lines at the cuts. A UTF-8 byte-order mark
-// is left out; a UTF-16 file is read whole by piece 0, as UTF-8, and its other pieces are
-// empty. buffer is working storage that the returned text points into. Raises "Cannot open
-// file" and "Error reading file" with the file's name and the cause.
+// is left out; a UTF-16 file (with a byte-order mark, or without one when its first line says so)
+// is read whole by piece 0, as UTF-8, and its other pieces are empty. buffer is working storage
+// that the returned text points into. Raises "Cannot open file" and "Error reading file" with the
+// file's name and the cause.
 std::string_view ReadLogChunk(const std::string& fileName, int part, int parts, std::string& buffer,
                               int64_t chunkBytes = kLogChunkBytes);
 

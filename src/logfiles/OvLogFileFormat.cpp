@@ -206,6 +206,65 @@ unsigned TagsNamedBy(const std::vector<std::string>& paramLines) {
   return tags;
 }
 
+// The escapes of the identifier item, and what each stands for.
+constexpr std::pair<std::string_view, char> kIdEscapes[] = {
+    {"%25", '%'}, {"%3A", ':'}, {"%09", '\t'}, {"%0A", '\n'}, {"%0D", '\r'}};
+
+// The character that the escape at text[i] stands for, or NUL when none starts there.
+char IdEscapeAt(std::string_view text, size_t i) {
+  for (const auto& [escape, c] : kIdEscapes)
+    if (text.substr(i, 3) == escape) return c;
+  return '\0';
+}
+
+// An identifier as the item carries it: as it stands, unless it holds what the item cannot
+// carry: a ":" in a patient identifier (the reader would take what follows for the image), a
+// TAB or a line break. Those become %3A, %09, %0A and %0D, and a "%" that would read as one of
+// these escapes becomes %25. The suite's own readers take such an identifier for one that no
+// patient has, never for another patient; every other identifier reads as before.
+void AppendIdentifier(std::string& out, std::string_view id, bool patient) {
+  for (size_t i = 0; i < id.size(); ++i) {
+    const char c = id[i];
+    if ((c == ':' && patient) || c == '\t' || c == '\n' || c == '\r' ||
+        (c == '%' && IdEscapeAt(id, i) != '\0')) {
+      for (const auto& [escape, meant] : kIdEscapes)
+        if (meant == c) out += escape;
+    } else {
+      out += c;
+    }
+  }
+}
+
+// An identifier of the item with its escapes undone; text itself when it has none.
+std::string_view ReadIdentifier(std::string_view text, std::string& scratch) {
+  if (text.find('%') == std::string_view::npos) return text;
+  scratch.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = IdEscapeAt(text, i);
+    scratch += c != '\0' ? c : text[i];
+    if (c != '\0') i += 2;
+  }
+  return scratch;
+}
+
+// The ID1 value: "clinic:patient", then ":image" when there is an image; "clinic::image" for an
+// image without a patient, as the readers take it; the clinic alone without either (the
+// reader takes the number alone); nothing for none of them. Each identifier is decoded on its
+// own, as every other value.
+std::string IdentifierItem(const TDbLogMessage& m) {
+  const std::string pat = DecodeLogText(CompactID(m.PatID));
+  const std::string img = DecodeLogText(CompactID(m.ImgID));
+  if (pat.empty() && img.empty()) return m.ClinicID != 0 ? std::to_string(m.ClinicID) : "";
+  std::string id1 = std::to_string(m.ClinicID);
+  id1 += ':';
+  AppendIdentifier(id1, pat, true);
+  if (!img.empty()) {
+    id1 += ':';
+    AppendIdentifier(id1, img, false);
+  }
+  return id1;
+}
+
 }  // namespace
 
 std::string FunctionCodeName(int32_t functionID) {
@@ -312,21 +371,7 @@ std::string WriteMessageLine(const TDbLogMessage& m, std::vector<std::string>& p
   item(tPI, "PI", std::to_string(m.ProcID));
   item(tOP, "OP", FunctionCodeName(m.FunctionID));
   item(tSRC, "SRC", std::to_string(m.Source));
-  std::string id1;
-  if (!m.PatID.empty()) {
-    // Each identifier decoded on its own, as every other value.
-    id1 = std::to_string(m.ClinicID);
-    id1 += ':';
-    id1 += DecodeLogText(CompactID(m.PatID));
-    if (!m.ImgID.empty()) {
-      id1 += ':';
-      id1 += DecodeLogText(CompactID(m.ImgID));
-    }
-  } else if (m.ClinicID != 0) {
-    // A clinic without a patient keeps its clinic (the reader takes the number alone).
-    id1 = std::to_string(m.ClinicID);
-  }
-  item(tID1, "ID1", id1);
+  item(tID1, "ID1", IdentifierItem(m));
   item(tTX, "TX", m.Text);
   item(tST, "ST",
        m.LogResult == TDbLogMessage::lrFalse  ? "0"
@@ -630,12 +675,12 @@ void TOvLogLineReader::ReadTagged(std::string_view first, TLogLineItems& others,
         size_t c2 = rest.find(':');
         std::string_view pat = c2 == std::string_view::npos ? rest : rest.substr(0, c2);
         if (!pat.empty()) {
-          ExpandIDTo(expanded_, pat, kPatientIDWidth);
+          ExpandIDTo(expanded_, ReadIdentifier(pat, identifier_), kPatientIDWidth);
           texts_.Assign(m.PatID, expanded_);
           seenPat = true;
         }
         if (c2 != std::string_view::npos && c2 + 1 < rest.size()) {
-          ExpandIDTo(expanded_, rest.substr(c2 + 1), kImageIDWidth);
+          ExpandIDTo(expanded_, ReadIdentifier(rest.substr(c2 + 1), identifier_), kImageIDWidth);
           texts_.Assign(m.ImgID, expanded_);
           seenImg = true;
         }
@@ -732,22 +777,26 @@ std::string ExpandFileNameFormat(std::string_view pattern, const TDbLogMessage& 
 
 namespace {
 
-// Control characters (no Windows file name may hold them, and no name at all a NUL) and dots
-// at the start (a hidden file, which the folder's index does not read) become "_".
+// Dots at the start (a hidden file, which the folder's index does not read) become "_".
 std::string VisibleFileName(std::string name) {
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) < 0x20) c = '_';
   for (size_t i = 0; i < name.size() && name[i] == '.'; ++i) name[i] = '_';
   return name;
 }
 
 }  // namespace
 
+std::string FileNameSafeText(std::string_view text) {
+  std::string name = MakeFileNameSafe(text);
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20) c = '_';
+  return name;
+}
+
 std::string LogFileNameOf(std::string_view pattern, const TDbLogMessage& m,
                           std::string_view caption, TDateTime today) {
   std::string name;
   try {
-    name = MakeFileNameSafe(ExpandFileNameFormat(pattern, m, caption, today));
+    name = FileNameSafeText(ExpandFileNameFormat(pattern, m, caption, today));
   } catch (const std::exception& e) {
     ErrorReport(Format("Error expanding Orvanta log filename format (%s): ", {pattern}) + e.what());
   }
@@ -757,7 +806,7 @@ std::string LogFileNameOf(std::string_view pattern, const TDbLogMessage& m,
   DecodeDate(m.TimeStamp, year, month, day);
   // Made file-name-safe too: a computer name must not lead outside the folder.
   return VisibleFileName(
-      MakeFileNameSafe(Format("[%s] %d-%0.2d.log", {m.ComputerName.view(), year, month})));
+      FileNameSafeText(Format("[%s] %d-%0.2d.log", {m.ComputerName.view(), year, month})));
 }
 
 bool TryStrToUInt32(std::string_view text, uint32_t& value) {

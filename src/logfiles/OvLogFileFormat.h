@@ -41,8 +41,9 @@ bool ParseLogDateTime(std::string_view text, TDateTime& t);
 // Read back, the line gives the message's fields with these differences: TAB, CR and LF in a
 // value are blanks; a text that is not valid UTF-8 is taken in the ANSI code page; LogID, PatLink,
 // ImgVNum, ClientName and LocationName are not carried; LogResult other than 1 and 2 reads
-// as 0; identifiers read in their expanded form of their compact form, and ImgID only with
-// a PatID; the TimeStamp loses its milliseconds; Parameters come back as their lines joined
+// as 0; identifiers read in the expanded form of their compact form (the ID1 item escapes what
+// it cannot carry as it stands: a ":" in a PatID, TAB and line breaks); the TimeStamp loses
+// its milliseconds; Parameters come back as their lines joined
 // by CR LF, without lines that have no "=" or nothing after it, and without blanks at the
 // start of a line. A parameter named like a tag (TX=...) stays a parameter: the field of
 // that name is then written even when it is empty, and the reader takes the first.
@@ -128,6 +129,7 @@ class TOvLogLineReader {
   std::string decoded_;
   std::string params_;
   std::string expanded_;
+  std::string identifier_;
   TOvOldLogFormatParametersParser parser_;
   TOvTextCache texts_;
 };
@@ -136,6 +138,9 @@ class TOvLogLineReader {
 // unknown variable. today is the current date (the message's TimeStamp plays no part).
 std::string ExpandFileNameFormat(std::string_view pattern, const TDbLogMessage& message,
                                  std::string_view caption, TDateTime today);
+// A text as a log file's name holds it: MakeFileNameSafe, and control characters (no Windows
+// file name may hold them, and no name at all a NUL) as "_" too.
+std::string FileNameSafeText(std::string_view text);
 // The file name that receives a message: the expansion made file-name-safe, or, when the
 // expansion fails or is empty, "[computer] yyyy-mm.log" from the message (failures reported).
 // Control characters become "_" as well, and so do dots at the start: the name never names a

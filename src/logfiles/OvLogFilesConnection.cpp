@@ -1,6 +1,7 @@
 #include "logfiles/OvLogFilesConnection.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
@@ -36,6 +37,7 @@ void TOvLogFilesConnection::SetActive(bool active) {
     if (!DirectoryExists(logFolder_)) RaiseError("Logs path does not exist: " + logFolder_);
   }
   index_.SetActive(active);
+  sweptNewFiles_ = false;
 }
 
 void TOvLogFilesConnection::CheckActive() {
@@ -59,6 +61,8 @@ void TOvLogFilesConnection::InsertMessage(const TDbLogMessage& message) {
   CheckActive();
   ChooseFile(message);
   if (currentFile_.empty()) return;
+  // What writers killed half-way left behind goes when the folder is next written to.
+  if (!std::exchange(sweptNewFiles_, true)) RemoveStaleNewFiles(logFolder_);
   std::string line = WriteMessageLine(message, paramLines_);
   line += "\r\n";
   const std::string failure = AppendToLogFile(currentFile_, line);

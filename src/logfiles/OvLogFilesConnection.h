@@ -45,6 +45,7 @@ class TOvLogFilesConnection : public TOvDbConnection, public IV3DbLogConnection 
   std::string fileNameFormat_;
   TOvLogFilesIndex index_;
   std::unique_ptr<TFunctionCodeMap> functionCodeMap_;
+  bool sweptNewFiles_ = false;  // stale temporary files removed since the activation
 };
 
 inline constexpr const char* OvLogFilesTypeID = "OvLogFiles";

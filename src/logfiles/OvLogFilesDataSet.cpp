@@ -59,8 +59,9 @@ void TOvLogFilesDataSet::AfterConstruction() {
   TKrnInterfacedObject::AfterConstruction();
   if (maxCount_ <= 0) return;
   // The folder is rescanned once, when the query starts: changes made while it is read are
-  // seen by the next query.
-  index_.Count();
+  // seen by the next query. Files it cannot read are left out, and named.
+  index_.Update();
+  for (const TOvLogFilesIndex::TUnreadable& u : index_.Unreadable()) skipped_.push_back(u.Reason);
   PlanPieces();
   const int threads = TOvLogChunkPipeline::ThreadsFor(static_cast<int>(pieces_.size()));
   pipeline_ = std::make_unique<TOvLogChunkPipeline>(
@@ -73,7 +74,7 @@ void TOvLogFilesDataSet::AfterConstruction() {
 }
 
 int32_t TOvLogFilesDataSet::QueryInterface(const TGUID& iid, void** obj) {
-  return QueryInterfaceOf<IV3DbDataSet>(this, iid, obj);
+  return QueryInterfaceOf<IV3DbDataSet, IV3DbIncompleteDataSet>(this, iid, obj);
 }
 
 void TOvLogFilesDataSet::ReadInto(TObject* target) {
@@ -96,6 +97,7 @@ void TOvLogFilesDataSet::PlanPieces() {
     if (!selection_.FileIsUsable(info)) continue;
     const int file = static_cast<int>(files_.size());
     files_.push_back(info.FileName);
+    checksComputer_.push_back(selection_.ChecksComputerOf(info) ? 1 : 0);
     const int parts = LogChunkCount(info.FileSize);
     for (int p = 0; p < parts; ++p) pieces_.push_back({file, p, parts});
     // A message takes a line of at least one character and its line break.
@@ -120,15 +122,21 @@ void TOvLogFilesDataSet::ParsePiece(TOvLogLineReader& reader, TDbLogMessage& wor
                                     std::string& buffer, int piece, TOvParsedChunk& out,
                                     const std::atomic<bool>& stop) const {
   const TPiece& p = pieces_[static_cast<size_t>(piece)];
-  const std::string_view text =
-      ReadLogChunk(files_[static_cast<size_t>(p.file)], p.part, p.parts, buffer);
+  std::string_view text;
+  try {
+    text = ReadLogChunk(files_[static_cast<size_t>(p.file)], p.part, p.parts, buffer);
+  } catch (const EKrnError& e) {
+    out.Unread = e.what();
+    return;
+  }
   const TDateTime bound = bound_.load(std::memory_order_relaxed);
+  const bool checkComputer = checksComputer_[static_cast<size_t>(p.file)] != 0;
   size_t pos = 0;
   std::string_view line;
   for (int n = 1; NextLogLine(text, pos, line); ++n) {
     if (n % kLinesPerStopCheck == 0 && stop.load(std::memory_order_relaxed)) return;
     if (!userHint_.empty() && !MayHold(line, userHint_)) continue;
-    if (!reader.ReadLine(line, work) || !selection_.Accepts(work)) continue;
+    if (!reader.ReadLine(line, work) || !selection_.Accepts(work, checkComputer)) continue;
     if (work.TimeStamp > bound) continue;
     out.Messages.emplace_back().Assign(work);
   }
@@ -146,6 +154,12 @@ void TOvLogFilesDataSet::Fail(std::exception_ptr error) {
   std::rethrow_exception(error);
 }
 
+void TOvLogFilesDataSet::NoteUnread(const TOvParsedChunk& chunk) {
+  // The pieces of one file fail alike: the file is named once.
+  if (!chunk.Unread.empty() && (skipped_.empty() || skipped_.back() != chunk.Unread))
+    skipped_.push_back(chunk.Unread);
+}
+
 void TOvLogFilesDataSet::StreamNext() {
   if (current_) ++delivered_;
   // The count holds even when the files grew past what the query started with.
@@ -160,6 +174,7 @@ void TOvLogFilesDataSet::StreamNext() {
     piece_ = pipeline_->Take();
     if (!piece_) return End();
     if (piece_->Error) Fail(piece_->Error);
+    NoteUnread(*piece_);
     if (!piece_->Messages.empty()) break;
   }
   inPiece_ = 0;
@@ -176,6 +191,7 @@ void TOvLogFilesDataSet::SelectSmallest() {
       chosenError_ = p->Error;
       break;
     }
+    NoteUnread(*p);
     for (size_t i = 0; i < p->Messages.size(); ++i) chosen_->Offer(p->Messages[i], piece << 32 | i);
     bound_.store(chosen_->Bound(), std::memory_order_relaxed);
     pipeline_->Recycle(std::move(p));

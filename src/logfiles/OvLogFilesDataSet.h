@@ -2,7 +2,9 @@
 // Forward-only result set over the files of a log folder: files in index order, lines in
 // file order, filtered. The files are parsed in pieces on worker threads, ahead of the
 // reader. With more matching messages than MaxCount, it holds the MaxCount messages with the
-// smallest TimeStamp (equal times: the earlier delivered), still in delivery order.
+// smallest TimeStamp (equal times: the earlier delivered), still in delivery order. A file
+// that cannot be read (no permission, gone during the query) is left out and named by
+// SkippedParts; the other files' messages are delivered.
 
 #include <atomic>
 #include <cstdint>
@@ -20,7 +22,9 @@
 #include "logfiles/OvLogSmallestMessages.h"
 #include "logmodel/V3DbLogConnection.h"
 
-class TOvLogFilesDataSet : public TKrnInterfacedObject, public IV3DbDataSet {
+class TOvLogFilesDataSet : public TKrnInterfacedObject,
+                           public IV3DbDataSet,
+                           public IV3DbIncompleteDataSet {
  public:
   // filters, codes and index must outlive the result set.
   TOvLogFilesDataSet(const TDbSelectFilters* filters, const TFunctionCodeMap& codes,
@@ -33,6 +37,7 @@ class TOvLogFilesDataSet : public TKrnInterfacedObject, public IV3DbDataSet {
   void ReadInto(TObject* target) override;
   void Next() override;
   int32_t Count() override { return -1; }
+  std::vector<std::string> SkippedParts() override { return skipped_; }
 
  private:
   struct TPiece {
@@ -45,6 +50,8 @@ class TOvLogFilesDataSet : public TKrnInterfacedObject, public IV3DbDataSet {
   TOvLogChunkPipeline::TParser MakeParser() const;
   void ParsePiece(TOvLogLineReader& reader, TDbLogMessage& work, std::string& buffer, int piece,
                   TOvParsedChunk& out, const std::atomic<bool>& stop) const;
+  // The chunk's file could not be read: named once among the skipped parts.
+  void NoteUnread(const TOvParsedChunk& chunk);
   void StreamNext();
   void SelectSmallest();
   void SelectedNext();
@@ -57,7 +64,9 @@ class TOvLogFilesDataSet : public TKrnInterfacedObject, public IV3DbDataSet {
   int32_t maxCount_;
   int32_t delivered_ = 0;
 
-  std::vector<std::string> files_;  // the usable files, in index order
+  std::vector<std::string> files_;    // the usable files, in index order
+  std::vector<char> checksComputer_;  // per usable file: its messages must name the computer
+  std::vector<std::string> skipped_;
   std::vector<TPiece> pieces_;
   int64_t mostMessages_ = 0;  // at most one message per two bytes of the used files
   std::unique_ptr<TOvLogChunkPipeline> pipeline_;

@@ -28,13 +28,13 @@ class TOpenFile {
     OpenLogFileForReading(name, file_);
     if (Os::TError err = file_.Size(Size)) Fail(err);
     if (Os::TError err = file_.Identity(Inode)) Fail(err);
-    char head[3];
-    const std::string_view start(head,
-                                 static_cast<size_t>(Read(head, std::min<int64_t>(3, Size), 0)));
-    const TTextBom bom = DetectBom(start);
-    Encoding.Base = static_cast<int64_t>(BomSize(bom));
-    Encoding.Utf16 = bom == TTextBom::Utf16LE || bom == TTextBom::Utf16BE;
-    Encoding.BigEndian = bom == TTextBom::Utf16BE;
+    char head[kTextFormHeadBytes];
+    const auto headSize = std::min<int64_t>(static_cast<int64_t>(sizeof head), Size);
+    const TTextForm form =
+        DetectTextForm(std::string_view(head, static_cast<size_t>(Read(head, headSize, 0))));
+    Encoding.Base = static_cast<int64_t>(form.Skip);
+    Encoding.Utf16 = form.Utf16();
+    Encoding.BigEndian = form.BigEndian();
   }
   TOpenFile(const TOpenFile&) = delete;
   TOpenFile& operator=(const TOpenFile&) = delete;
@@ -104,26 +104,41 @@ void TOvLogFilesFollower::Start() {
   // listed again at every read (a rescan of an unchanged folder opens no file).
   rescanEveryRead_ = !index_.AutoRescan() || IsNetworkPath(index_.Root());
   files_.clear();
-  const int count = index_.Count();
+  const int count = index_.Update();
   for (int i = 0; i < count; ++i) {
     const TOvLogFileInfo& info = *index_.Items(i);
-    TOpenFile f(info.FileName);
     TFileState& state = files_[info.FileName];
-    state.Offset = EndOfCompleteLines(f);
-    state.Inode = f.Inode;
     state.SeenSize = info.FileSize;
     state.SeenTime = info.FileTime;
+    try {
+      TOpenFile f(info.FileName);
+      state.Offset = EndOfCompleteLines(f);
+      state.Inode = f.Inode;
+    } catch (const EKrnError&) {
+      state.Offset = info.FileSize;  // what it held before is no news once it can be read
+    }
   }
+  for (const TOvLogFilesIndex::TUnreadable& u : index_.Unreadable())
+    files_[FullName(u.Name)].Offset = u.Size;
+}
+
+std::string TOvLogFilesFollower::FullName(const std::string& name) const {
+  return IncludeTrailingPathDelimiter(index_.Root()) + name;
 }
 
 int TOvLogFilesFollower::ReadAppended(const std::function<void(const TDbLogMessage&)>& sink) {
   if (rescanEveryRead_)
     index_.Rescan();
   else
-    index_.Count();
+    index_.Update();
   for (auto& [name, state] : files_) state.Present = false;
   int delivered = 0;
-  std::vector<std::string> errors;
+  problems_.clear();
+  for (const TOvLogFilesIndex::TUnreadable& u : index_.Unreadable()) {
+    problems_.push_back(u.Reason);
+    // Still there: its starting point is kept for when it can be read.
+    if (auto it = files_.find(FullName(u.Name)); it != files_.end()) it->second.Present = true;
+  }
   for (int i = 0; i < index_.KnownCount(); ++i) {
     const TOvLogFileInfo& info = *index_.Items(i);
     TFileState& state = files_[info.FileName];  // a new file starts at its beginning
@@ -135,15 +150,10 @@ int TOvLogFilesFollower::ReadAppended(const std::function<void(const TDbLogMessa
       state.SeenSize = info.FileSize;
       state.SeenTime = info.FileTime;
     } catch (const EKrnError& e) {
-      errors.push_back(e.what());
+      problems_.push_back(e.what());
     }
   }
   std::erase_if(files_, [](const auto& entry) { return !entry.second.Present; });
-  if (!errors.empty()) {
-    std::string text = errors.front();
-    for (size_t i = 1; i < errors.size(); ++i) text += "\r\n" + errors[i];
-    RaiseError(text);
-  }
   return delivered;
 }
 
@@ -161,16 +171,16 @@ int TOvLogFilesFollower::ReadFile(const TOvLogFileInfo& info, TFileState& state,
   bytes.resize(length);
   state.Offset = start + static_cast<int64_t>(length);
   if (f.Encoding.Utf16) bytes = Utf16BytesToUtf8(bytes, f.Encoding.BigEndian);
-  return ReadLines(bytes, sink);
+  return ReadLines(bytes, selection_.ChecksComputerOf(info), sink);
 }
 
-int TOvLogFilesFollower::ReadLines(const std::string& lines,
+int TOvLogFilesFollower::ReadLines(const std::string& lines, bool checkComputer,
                                    const std::function<void(const TDbLogMessage&)>& sink) {
   size_t pos = 0;
   std::string_view line;
   int delivered = 0;
   while (NextLogLine(lines, pos, line)) {
-    if (!reader_.ReadLine(line, message_) || !selection_.Accepts(message_)) continue;
+    if (!reader_.ReadLine(line, message_) || !selection_.Accepts(message_, checkComputer)) continue;
     sink(message_);
     ++delivered;
   }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "logfiles/OvLogFileFormat.h"
 #include "logfiles/OvLogFilesIndex.h"
@@ -26,8 +27,11 @@ class TOvLogFilesFollower {
   // Calls sink for every selected message in the complete lines appended since the last read
   // (files in index order, lines in file order) and returns their number. A line still being
   // written waits for its line break; a file that was replaced or cut shorter is read again
-  // from its start. Raises what the index raises, and the open error of a file.
+  // from its start. Files that cannot be read are passed over (Problems names them) and read
+  // on from where they were once they can (one unreadable at Start: from its size then).
   int ReadAppended(const std::function<void(const TDbLogMessage&)>& sink);
+  // Why files could not be read at the last ReadAppended, each naming its file.
+  const std::vector<std::string>& Problems() const { return problems_; }
 
  private:
   struct TFileState {
@@ -38,9 +42,11 @@ class TOvLogFilesFollower {
     bool Present = false;  // still in the index at this read
   };
 
+  std::string FullName(const std::string& name) const;
   int ReadFile(const TOvLogFileInfo& info, TFileState& state,
                const std::function<void(const TDbLogMessage&)>& sink);
-  int ReadLines(const std::string& lines, const std::function<void(const TDbLogMessage&)>& sink);
+  int ReadLines(const std::string& lines, bool checkComputer,
+                const std::function<void(const TDbLogMessage&)>& sink);
 
   TOvLogFilesIndex& index_;
   TOvLogFilesSelection selection_;
@@ -49,4 +55,5 @@ class TOvLogFilesFollower {
   TDbLogMessage message_;
   std::unordered_map<std::string, TFileState> files_;  // by full file name
   bool rescanEveryRead_ = false;
+  std::vector<std::string> problems_;
 };

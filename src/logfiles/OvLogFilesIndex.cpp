@@ -40,16 +40,18 @@ std::vector<ListedFile> ListLogFiles(const std::string& root) {
 }
 
 // Character reads through an open file, in small blocks. A file with a byte-order mark is
-// read after it; UTF-16 files by code unit.
+// read after it; UTF-16 files (marked, or recognised by their first line) by code unit.
 class TRangeReader {
  public:
-  TRangeReader(const Os::TFile& file, int64_t size) : file_(file), bytes_(size) {
+  TRangeReader(const Os::TFile& file, const std::string& name, int64_t size)
+      : file_(file), name_(name), bytes_(size) {
     std::string head;
-    for (int64_t i = 0; i < std::min<int64_t>(3, size); ++i) head += static_cast<char>(Byte(i));
-    const TTextBom bom = DetectBom(head);
-    unit_ = bom == TTextBom::Utf16LE || bom == TTextBom::Utf16BE ? 2 : 1;
-    bigEndian_ = bom == TTextBom::Utf16BE;
-    base_ = static_cast<int64_t>(BomSize(bom));
+    for (int64_t i = 0; i < std::min<int64_t>(kTextFormHeadBytes, size); ++i)
+      head += static_cast<char>(Byte(i));
+    const TTextForm form = DetectTextForm(head);
+    unit_ = form.Utf16() ? 2 : 1;
+    bigEndian_ = form.BigEndian();
+    base_ = static_cast<int64_t>(form.Skip);
   }
   int64_t size() const { return (bytes_ - base_) / unit_; }
   int64_t pos = 0;
@@ -80,16 +82,19 @@ class TRangeReader {
   void Load(int64_t p) {
     int64_t start = p >= kBlock / 2 ? p - kBlock / 2 : 0;
     size_t n = 0;
-    if (Os::TError err = file_.ReadAt(start, block_, kBlock, n))
-      RaiseError(Format("Error reading file. %s", {Os::ErrorText(err)}));
-    if (n == 0) RaiseError("Error reading file. The file was cut short while it was read.");
+    if (Os::TError err = file_.ReadAt(start, block_, kBlock, n)) Fail(Os::ErrorText(err));
+    if (n == 0) Fail("The file was cut short while it was read.");
     blockStart_ = start;
     blockLen_ = static_cast<int64_t>(n);
-    if (p >= blockStart_ + blockLen_) RaiseError("Error reading file.");
+    if (p >= blockStart_ + blockLen_) Fail("The file was cut short while it was read.");
+  }
+  [[noreturn]] void Fail(const std::string& reason) const {
+    RaiseError(Format("Error reading file \"%s\". %s", {name_, reason}));
   }
 
   static constexpr int64_t kBlock = 4096;
   const Os::TFile& file_;
+  const std::string& name_;
   int64_t bytes_;
   int unit_ = 1;
   bool bigEndian_ = false;
@@ -183,13 +188,30 @@ void TOvLogFilesIndex::SetActive(bool on) {
   }
 }
 
-int TOvLogFilesIndex::Count() {
+bool TOvLogFilesIndex::ScanIfDue(bool retryUnreadable) {
   if (watcher_.TakeChanges()) changed_ = true;
-  if (!scanned_ || (autoRescan_ && changed_)) {
-    // Cleared when the scan starts: a change reported during or after it sets it again.
-    changed_ = false;
-    Scan();
-  }
+  if (scanned_ && !(autoRescan_ && changed_) && !(retryUnreadable && !unreadable_.empty()))
+    return false;
+  // Cleared when the scan starts: a change reported during or after it sets it again.
+  changed_ = false;
+  Scan();
+  return true;
+}
+
+void TOvLogFilesIndex::RaiseUnreadable() const {
+  if (unreadable_.empty()) return;
+  std::string msg = "Errors loading log files:";
+  for (const TUnreadable& u : unreadable_) msg += "\r\n" + u.Name + ": " + u.Reason;
+  RaiseError(msg);
+}
+
+int TOvLogFilesIndex::Count() {
+  if (ScanIfDue(false)) RaiseUnreadable();
+  return files_.Count();
+}
+
+int TOvLogFilesIndex::Update() {
+  ScanIfDue(true);
   return files_.Count();
 }
 
@@ -202,7 +224,7 @@ void TOvLogFilesIndex::Rescan() {
 void TOvLogFilesIndex::Scan() {
   DiagnosticLine("Scanning log files", 1);
   for (int i = 0; i < files_.Count(); ++i) files_.Objects(i)->Seen = false;
-  std::vector<std::string> errors;
+  unreadable_.clear();
   const std::string folder = IncludeTrailingPathDelimiter(root_);
   // Names as the file system tells them apart (Linux keeps [WS07] and [ws07] as two files);
   // a map keeps the lookups linear in the number of files.
@@ -223,7 +245,7 @@ void TOvLogFilesIndex::Scan() {
         info->Seen = true;
         files_.AddObject(f.name, info.release());
       } catch (const std::exception& e) {
-        errors.push_back(f.name + ": " + e.what());
+        unreadable_.push_back({f.name, e.what(), f.size});
       }
       continue;
     }
@@ -238,17 +260,12 @@ void TOvLogFilesIndex::Scan() {
       info->FileSize = f.size;
       info->Seen = true;
     } catch (const std::exception& e) {
-      errors.push_back(f.name + ": " + e.what());
+      unreadable_.push_back({f.name, e.what(), f.size});
     }
   }
   for (int i = files_.Count() - 1; i >= 0; --i)
     if (!files_.Objects(i)->Seen) files_.Delete(i);
   scanned_ = true;
-  if (!errors.empty()) {
-    std::string msg = "Errors loading log files:";
-    for (const std::string& e : errors) msg += "\r\n" + e;
-    RaiseError(msg);
-  }
 }
 
 void TOvLogFilesIndex::ReadRange(TOvLogFileInfo& info) {
@@ -258,7 +275,7 @@ void TOvLogFilesIndex::ReadRange(TOvLogFileInfo& info) {
   int64_t size = 0;
   if (Os::TError err = file.Size(size))
     RaiseError(Format("Cannot open file \"%s\". %s", {info.FileName, Os::ErrorText(err)}));
-  TRangeReader r(file, size);
+  TRangeReader r(file, info.FileName, size);
   if (r.size() <= 0) return;
   TDateTime first = 0, last = 0;
   std::string line1 = ReadLineForward(r);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/KrnClasses.h"
 #include "core/KrnDateTime.h"
@@ -49,8 +50,19 @@ class TOvLogFilesIndex {
 
   // Number of files, after rescanning when needed (may raise "Errors loading log files:").
   int Count();
+  // The same without raising, for a query that goes on without the files it cannot read: the
+  // files that the last scan could not read are tried again by a new scan.
+  int Update();
+  // The files that the last scan listed and could not read (they have no entry), each with
+  // the reason, which names the file.
+  struct TUnreadable {
+    std::string Name;
+    std::string Reason;
+    int64_t Size = 0;  // as the folder listing gave it
+  };
+  const std::vector<TUnreadable>& Unreadable() const { return unreadable_; }
   // Scans the folder now, whatever the watcher reported (a follower on a folder whose writes
-  // the watcher cannot see). May raise as Count does.
+  // the watcher cannot see). Raises nothing: the files it cannot read are in Unreadable().
   void Rescan();
   // Number of files as last scanned, without looking at the folder.
   int KnownCount() const { return files_.Count(); }
@@ -63,7 +75,12 @@ class TOvLogFilesIndex {
   virtual void ReadRange(TOvLogFileInfo& info);
 
  private:
+  // Scans when needed; true when it did.
+  bool ScanIfDue(bool retryUnreadable);
+  // Scans the folder; files it cannot read go to unreadable_.
   void Scan();
+  // "Errors loading log files:" and the unreadable files, when there are any.
+  void RaiseUnreadable() const;
 
   bool active_ = false;
   bool scanned_ = false;
@@ -71,5 +88,6 @@ class TOvLogFilesIndex {
   bool autoRescan_ = true;
   std::string root_;
   TObjStringList<TOvLogFileInfo> files_{true};
+  std::vector<TUnreadable> unreadable_;
   TOvFolderWatcher watcher_;
 };

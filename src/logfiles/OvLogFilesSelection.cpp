@@ -3,6 +3,8 @@
 #include <typeinfo>
 
 #include "core/KrnText.h"
+#include "logfiles/OvLogFileFormat.h"
+#include "platform/Os.h"
 
 namespace {
 
@@ -38,11 +40,23 @@ TOvLogFilesSelection::TOvLogFilesSelection(const TDbSelectFilters* filters) {
   }
   if (userFilter_) userFolded_ = FoldCase(userFilter_->UserName);
   if (clientFilter_) clientFolded_ = FoldCase(clientFilter_->ClientName);
+  if (computerFilter_) {
+    computerFolded_ = FoldCase(computerFilter_->ComputerName);
+    computerFileName_ = "[" + FileNameSafeText(computerFilter_->ComputerName) + "]";
+  }
 }
 
 bool TOvLogFilesSelection::StationMatches(const TOvLogFileInfo& info) const {
   return !computerFilter_ || info.Station.empty() ||
-         SameText(info.Station, computerFilter_->ComputerName);
+         SameText(info.Station, computerFilter_->ComputerName) || ChecksComputerOf(info);
+}
+
+bool TOvLogFilesSelection::ChecksComputerOf(const TOvLogFileInfo& info) const {
+  if (!computerFilter_ || info.Station.empty() ||
+      SameText(info.Station, computerFilter_->ComputerName))
+    return false;
+  const std::string name = Os::TextOf(Os::PathOf(info.FileName).filename());
+  return StartsText(computerFileName_, name);
 }
 
 bool TOvLogFilesSelection::FileIsUsable(const TOvLogFileInfo& info) const {
@@ -51,7 +65,8 @@ bool TOvLogFilesSelection::FileIsUsable(const TOvLogFileInfo& info) const {
   return StationMatches(info);
 }
 
-bool TOvLogFilesSelection::Accepts(const TDbLogMessage& m) const {
+bool TOvLogFilesSelection::Accepts(const TDbLogMessage& m, bool checkComputer) const {
+  if (checkComputer && !SameName(m.ComputerName, computerFolded_)) return false;
   if (timeFilter_) {
     if (timeFilter_->FromDateTime != 0 && m.TimeStamp < timeFilter_->FromDateTime) return false;
     if (timeFilter_->ToDateTime != 0 && m.TimeStamp >= timeFilter_->ToDateTime) return false;

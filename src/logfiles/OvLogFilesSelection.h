@@ -14,12 +14,16 @@ class TOvLogFilesSelection {
   // classes the folder cannot apply are ignored.
   explicit TOvLogFilesSelection(const TDbSelectFilters* filters);
 
-  // Whether a file may hold selected messages: its range overlaps the time filter and its
-  // station (when it has one) is the filter's computer, ignoring case.
+  // Whether a file may hold selected messages: its range overlaps the time filter, and for
+  // the computer filter it has no station, its station is the computer, or its bracketed name
+  // is the computer's name as a file name holds it ("[WS_01]" for WS/01), ignoring case.
   bool FileIsUsable(const TOvLogFileInfo& info) const;
   // The same without the range: a file appended to after its range was read.
   bool StationMatches(const TOvLogFileInfo& info) const;
-  bool Accepts(const TDbLogMessage& m) const;
+  // Whether the messages of a usable file must name the computer themselves: its name holds
+  // the computer only in the file-name form, which other computers' names share.
+  bool ChecksComputerOf(const TOvLogFileInfo& info) const;
+  bool Accepts(const TDbLogMessage& m, bool checkComputer = false) const;
   // The user filter's name folded to lower case; empty without one.
   const std::string& UserFolded() const { return userFolded_; }
 
@@ -34,5 +38,6 @@ class TOvLogFilesSelection {
   // Records hold identifiers in their expanded forms: the filters' are expanded once.
   std::string expandedPatient_;
   std::string expandedImage_, expandedImagePatient_;
-  std::string userFolded_, clientFolded_;
+  std::string userFolded_, clientFolded_, computerFolded_;
+  std::string computerFileName_;  // "[" the computer's file-name form "]"
 };

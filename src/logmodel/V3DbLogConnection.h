@@ -2,6 +2,8 @@
 // The contract between the clients of log data and the log sources.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/KrnIntf.h"
 #include "core/KrnObject.h"
@@ -18,6 +20,16 @@ class IV3DbDataSet : public virtual IInterface {
   virtual void Next() = 0;
   // Not known in advance: -1.
   virtual int32_t Count() = 0;
+};
+
+// Offered by a result set that leaves out parts of its source it cannot read (files of a log
+// folder the user may not read, or that went away during the query) and delivers the rest,
+// so that its reader can say that the result is incomplete.
+class IV3DbIncompleteDataSet : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = StringToGUID("{9B4DE09F-38D2-4AAA-9608-4A3817C71AF6}");
+  // The parts left out so far, each as the reason, which names the part.
+  virtual std::vector<std::string> SkippedParts() = 0;
 };
 
 class IV3DbLogConnection : public virtual IInterface {

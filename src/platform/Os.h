@@ -20,6 +20,9 @@ using TError = int;
 // Ours on every system: the name is a pipe, a device, a socket or a folder, where a regular
 // file was expected.
 inline constexpr TError kNotRegularFile = -1;
+// Ours on every system: a writer met a symbolic link (or another reparse point) where it
+// writes a file; writers follow no links, so a shared folder cannot send them elsewhere.
+inline constexpr TError kSymbolicLink = -2;
 
 // ---------------------------------------------------------------- errors
 
@@ -42,6 +45,12 @@ long ProcessId();
 bool ProcessIsGone(long pid);
 // The local time of t; false when the system cannot say.
 bool LocalTime(std::time_t t, std::tm& out);
+// Keeps the process's memory out of core dumps and away from debuggers of the same user, for
+// the rest of its life: called before a password is held in memory (the libraries that get
+// it keep copies that cannot be wiped). False where the system has no such switch.
+bool KeepOutOfDumps();
+// Whether a crash of the process would write its memory to a core dump.
+bool Dumpable();
 
 // ---------------------------------------------------------------- file names
 
@@ -99,11 +108,19 @@ TError RenameOver(const std::string& from, const std::string& to);
 TError RewriteFile(const std::string& path, std::string_view data);
 
 // A new file appears whole at path with data, or not at all: another writer's line can never
-// come before it. An IsAlreadyExists error: another writer made the file first.
+// come before it. An IsAlreadyExists error: another writer made the file first. The data is
+// written under a temporary name beside path first, which a writer killed meanwhile leaves.
 TError PublishNewFile(const std::string& path, std::string_view data);
+// Whether name is one that PublishNewFile writes under: the file's name, ".new-" and a suffix.
+bool IsPublishTempName(std::string_view name);
+// Moves a file or folder to a name that is free, at once; never replaces: an IsAlreadyExists
+// error when the name is taken.
+TError RenameNew(const std::string& from, const std::string& to);
 
 // An open regular file. Open never waits on a pipe or a device and refuses everything but a
-// regular file with kNotRegularFile. Other writers and readers may open the file meanwhile.
+// regular file with kNotRegularFile. The modes that append follow no symbolic link at the
+// name (kSymbolicLink); reading follows links. Other writers and readers may open the file
+// meanwhile.
 class TFile {
  public:
   enum class TMode { Read, ReadAppend, Append };

@@ -27,6 +27,7 @@ void TSqlServerSettings::LoadFromStorage(ISettingsStorage& s) {
                                      "the default login is used until it is set again");
   } else {
     Password = s.ReadString(Section, "Password", "");
+    if (!Password.empty()) GuardPasswordMemory();
   }
   if (Password.empty()) Password = DefaultPassword;
   // A file that names a login but says nothing of Windows authentication means the login.

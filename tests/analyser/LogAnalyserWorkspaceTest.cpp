@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +24,7 @@
 #include "core/KrnFormat.h"
 #include "logfiles/OvLogFilesConnection.h"
 #include "settings/KrnClasses.h"
+#include "support/RunInChild.h"
 #include "support/SilentListener.h"
 #include "support/TempDir.h"
 #include "support/TestDoubles.h"
@@ -577,6 +583,55 @@ TEST_F(Workspace, ExportFailuresAndCancel) {
   std::string err = ErrorOf([&] { ws->Export(); });
   EXPECT_EQ(err.rfind("Could not create folder: " + (dir / "afile") + "/OvLogs_", 0), 0u) << err;
   EXPECT_TRUE(window.shownFolders.empty());
+}
+
+TEST_F(Workspace, AnExportThatFailsRemovesWhatItWrote) {
+  WriteMessages("a.log", 300, 0);
+  SelectLogFolder(dir / "logs");
+  ws->Load();
+  window.exportRoot = dir / "out";
+  // The disk fills up half-way: a limit on file sizes, in a child that the limit cannot harm.
+  ChildResult r = RunInChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{8000, 8000};
+    setrlimit(RLIMIT_FSIZE, &small);
+    return ErrorOf([&] { ws->Export(); });
+  });
+  EXPECT_EQ(
+      r.report.rfind("Unexpected error: unable to write to log file:\r\n" + (dir / "out/."), 0), 0u)
+      << r.report;
+  EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
+}
+
+TEST_P(WorkspaceModes, AFileTheUserMayNotReadLeavesTheLoadIncompleteAndNamed) {
+  WriteMessages("[WS01] 2020-02.log", 4, 0);
+  WriteMessages("[WS02] 2020-02.log", 6, 0);
+  WriteMessages("[WS03] 2020-02.log", 8, 0);
+  const std::string secret = dir / "logs/[WS02] 2020-02.log";
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  SelectLogFolder(dir / "logs");
+  ws->SaveSettings();  // the configuration files stay readable for nobody
+  // As nobody, whom root's rights do not stand behind.
+  ChildResult r = RunInChild([&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) return std::string("setuid");
+    ws->Load();
+    std::string report =
+        std::to_string(ws->List().RowCount()) + (ws->Incomplete() ? " incomplete" : "");
+    for (const std::string& note : window.notes) report += "\n" + note;
+    return report + "\n" + window.status.back();
+  });
+  EXPECT_EQ(r.report,
+            "12 incomplete\n"
+            "Incomplete: 1 file could not be read, its messages are missing\n"
+            "Not read: Cannot open file \"" +
+                secret +
+                "\". Permission denied\n"
+                "Loaded 12 items");
+  ASSERT_EQ(chmod(secret.c_str(), 0644), 0);
+  ws->Load();
+  EXPECT_FALSE(ws->Incomplete());
+  EXPECT_EQ(ws->List().RowCount(), 18);
+  EXPECT_TRUE(window.notes.empty());
 }
 
 TEST_F(Workspace, SettingsFileLayout) {

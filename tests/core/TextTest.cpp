@@ -107,3 +107,30 @@ TEST(Text, Utf16AndByteOrderMarks) {
     EXPECT_EQ(BomBytes(c.bom), c.data.substr(0, BomSize(c.bom)));
   }
 }
+
+TEST(Text, TextFormsWithAndWithoutAByteOrderMark) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string head;
+    TTextBom encoding;
+    size_t skip;
+  } cases[] = {
+      {"\xFF\xFELo"s, TTextBom::Utf16LE, 2},
+      {"\xEF\xBB\xBFLog"s, TTextBom::Utf8, 3},
+      // Without a mark: a NUL in every other byte of the first line, up to its break.
+      {"L\0o\0g\0\r\0\n\0\xE9\x65"s, TTextBom::Utf16LE, 0},
+      {"\0L\0o\0g\0\n\x65\xE9"s, TTextBom::Utf16BE, 0},
+      {"L\0o\0g"s, TTextBom::Utf16LE, 0},  // the head ends inside the first line
+      {"Log\0"s, TTextBom::None, 0},
+      {"L\0\xE9\x65g\0"s, TTextBom::None, 0},  // a line that is not plain English letters
+      {"L\0\r\0"s, TTextBom::None, 0},         // one character is too little to tell
+      {"\0\0\0\0"s, TTextBom::None, 0},
+      {"Log file created: 2020\r\n"s, TTextBom::None, 0},
+      {""s, TTextBom::None, 0},
+  };
+  for (const auto& c : cases) {
+    const TTextForm form = DetectTextForm(c.head);
+    EXPECT_EQ(form.Encoding, c.encoding) << testing::PrintToString(c.head);
+    EXPECT_EQ(form.Skip, c.skip) << testing::PrintToString(c.head);
+  }
+}

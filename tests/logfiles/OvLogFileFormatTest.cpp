@@ -83,7 +83,9 @@ TEST_F(LogFileFormat, WritesTagsInOrderLeavingOutEmptyValues) {
   EXPECT_EQ(Write(empty), "PI=4294967295\tOP=SELECTROLE\tSRC=0\tST=0");
 }
 
-TEST_F(LogFileFormat, IdentifierItemForms) {
+TEST_F(LogFileFormat, IdentifierItemFormsReadBackAsWritten) {
+  // Identifiers the item carries as they stand are written so; the others escaped, so that no
+  // identifier reads back as another patient or image.
   struct Case {
     int clinic;
     const char* pat;
@@ -92,18 +94,33 @@ TEST_F(LogFileFormat, IdentifierItemForms) {
   } cases[] = {{12, "4711", "", "ID1=12:4711"},
                {0, "v  3", "v 9", "ID1=0:v3:v9"},
                {7, "", "", "ID1=7"},  // a clinic without a patient keeps its clinic
-               {0, "", "55", nullptr}};
+               {0, "", "", nullptr},
+               {0, "", "55", "ID1=0::55"},  // an image without a patient keeps its image
+               {3, "4711:901", "", "ID1=3:4711%3A901\t"},
+               {3, "4711:901", "902", "ID1=3:4711%3A901:902\t"},
+               {3, ":", "", "ID1=3:%3A\t"},
+               {3, "4711", "9:01", "ID1=3:4711:9:01\t"},  // the reader keeps the image's ":"
+               {3, "a\tb\r\nc", "d\te", "ID1=3:a%09b%0D%0Ac:d%09e\t"},
+               {3, "50%", "100%25", "ID1=3:50%:100%2525\t"},
+               {3, "x%3Ay", "", "ID1=3:x%253Ay\t"},
+               {3, "%%0A%", "", "ID1=3:%%250A%\t"},
+               {-1, "O'Neil=1", "\"", "ID1=-1:O'Neil=1:\"\t"}};
   for (const auto& c : cases) {
     TDbLogMessage m;
     m.ClinicID = c.clinic;
     m.PatID = c.pat;
     m.ImgID = c.img;
+    m.Text = "after";
     std::string line = Write(m);
     if (c.item)
       EXPECT_NE(line.find(c.item), std::string::npos) << line;
     else
       EXPECT_EQ(line.find("ID1"), std::string::npos) << line;
-    EXPECT_EQ(Read(line).ClinicID, c.clinic) << line;
+    TDbLogMessage back = Read(line);
+    EXPECT_EQ(back.ClinicID, c.clinic) << line;
+    EXPECT_EQ(CompactID(back.PatID), CompactID(c.pat)) << line;
+    EXPECT_EQ(CompactID(back.ImgID), CompactID(c.img)) << line;
+    EXPECT_EQ(back.Text, "after") << line;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
 #include "core/KrnText.h"
+#include "logfiles/OvLogFileAppend.h"
 #include "logfiles/OvLogFilesConnectionSettings.h"
 #include "settings/KrnClasses.h"
 #include "support/TempDir.h"
@@ -86,6 +87,17 @@ class LogFilesConnection : public ::testing::Test {
       out.push_back(m.ComputerName.str() + "/" + m.Text.str());
     }
     return out;
+  }
+  // The texts of the messages that a query with filters gives, in delivery order.
+  static std::vector<std::string> Texts(TOvLogFilesConnection& c, const TDbSelectFilters& filters) {
+    std::vector<std::string> texts;
+    TIntf<IV3DbDataSet> rs = c.SelectMessages(&filters, 100);
+    for (; !rs->Eof(); rs->Next()) {
+      TDbLogMessage m;
+      rs->ReadInto(&m);
+      texts.push_back(m.Text.str());
+    }
+    return texts;
   }
   std::string WriteError(const std::string& file) const {
     return "Unexpected error: unable to write to log file:\r\n" + (dir / file) + "\r\n\r\n";
@@ -345,24 +357,130 @@ TEST_F(LogFilesConnection, MessagesLandInFilesThatQueriesRead) {
   EXPECT_EQ(got, (std::vector<std::string>{".ws08/hidden?", std::string("W\0X/nul", 7)}));
 }
 
+TEST_F(LogFilesConnection, ComputerQueriesFindTheFilesTheWriterNamed) {
+  auto c = Open(dir.str());
+  for (const char* computer : {"WS/01", "WS_01", "WS02] [WS03", "WS02",
+                               "WS\x01"
+                               "04"})
+    c->InsertMessage(Msg(computer, At(2020, 1, 1), computer));
+  struct Case {
+    const char* computer;
+    std::vector<std::string> texts;
+  } cases[] = {
+      // In "[WS_01] ..." and "[WS02] [WS03] ...": the messages name their computer.
+      {"WS/01", {"WS/01"}},
+      {"ws/01", {"WS/01"}},
+      {"WS02] [WS03", {"WS02] [WS03"}},
+      {"WS\x01"
+       "04",
+       {"WS\x01"
+        "04"}},
+      // A file whose station is the computer is read whole, as ever.
+      {"WS_01", {"WS/01", "WS_01"}},
+      {"WS02", {"WS02", "WS02] [WS03"}},
+      {"WS03", {}},
+  };
+  for (const auto& cs : cases) {
+    TDbSelectFilters f;
+    f.AddNew<TComputerNameFilter>(cs.computer);
+    std::vector<std::string> texts = Texts(*c, f);
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, cs.texts) << cs.computer;
+  }
+}
+
+TEST_F(LogFilesConnection, PatientAndImageQueriesFindIdentifiersWithColons) {
+  auto c = Open(dir.str());
+  TDbLogMessage deleted = Msg("WS", At(2020, 1, 1), "deleted");
+  deleted.FunctionID = 6;
+  deleted.ClinicID = 3;
+  deleted.PatID = ExpandPatientID("4711:901");
+  c->InsertMessage(deleted);
+  TDbLogMessage image = Msg("WS", At(2020, 1, 1), "image");
+  image.ClinicID = 3;
+  image.PatID = ExpandPatientID("4711");
+  image.ImgID = ExpandImageID("901");
+  c->InsertMessage(image);
+  struct Case {
+    std::function<void(TDbSelectFilters&)> add;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {[](auto& f) { f.template AddNew<TPatientSelectFilter>(3, "4711:901"); }, {"deleted"}},
+      {[](auto& f) { f.template AddNew<TPatientSelectFilter>(3, "4711"); }, {"image"}},
+      {[](auto& f) { f.template AddNew<TImageSelectFilter>("", "901"); }, {"image"}},
+  };
+  for (auto& cs : cases) {
+    TDbSelectFilters f;
+    cs.add(f);
+    EXPECT_EQ(Texts(*c, f), cs.texts);
+  }
+}
+
 #ifndef _WIN32
-// Linux only: a symbolic link to itself (Windows links need a privilege).
-TEST_F(LogFilesConnection, WriteErrorsNameTheirCauseInWords) {
-  std::filesystem::create_symlink("[L].log", dir.path() / "[L].log");
+// Linux only: symbolic links (Windows links need a privilege) and mkstemp's names.
+TEST_F(LogFilesConnection, TheWriterFollowsNoSymbolicLinksAndReadersDo) {
+  // Links named like log files: to a file elsewhere, to a missing file, to themselves.
+  TempDir elsewhere;
+  const std::string target = elsewhere.Write("passwd", "precious\n");
+  std::filesystem::create_symlink(target, dir.path() / "[A].log");
+  std::filesystem::create_symlink(elsewhere / "created", dir.path() / "[B].log");
+  std::filesystem::create_symlink("[C].log", dir.path() / "[C].log");
   auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\].log");
-  EXPECT_EQ(ErrorOf([&] { c->InsertMessage(Msg("L", At(2020, 1, 1), "x")); }),
-            WriteError("[L].log") + "Too many levels of symbolic links.");
+  for (const std::string computer : {"A", "B", "C"})
+    EXPECT_EQ(ErrorOf([&] { c->InsertMessage(Msg(computer.c_str(), At(2020, 1, 1), "x")); }),
+              WriteError("[" + computer + "].log") + SSymbolicLink);
+  EXPECT_EQ(elsewhere.Read("passwd"), "precious\n");
+  EXPECT_FALSE(std::filesystem::exists(elsewhere / "created"));
+  // No temporary file left either: the three links alone.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+  // Reading follows a link to a log file kept elsewhere.
+  elsewhere.Write("real.log", "Log file created: 2020-01-01\r\nTS=2020-01-01\tCN=R\tTX=read\r\n");
+  std::filesystem::create_symlink(elsewhere / "real.log", dir.path() / "[R].log");
+  EXPECT_EQ(Messages(*c), (std::vector<std::string>{"R/read"}));
+}
+
+TEST_F(LogFilesConnection, AWriterRemovesTheTemporaryFilesThatKilledWritersLeft) {
+  // Made as the creation of a log file makes them; a writer killed before it published its
+  // file left the first, another one still at work has the second.
+  auto temporary = [&](const std::string& name, std::chrono::minutes age) {
+    std::string path = dir / (name + ".new-XXXXXX");
+    const int fd = mkstemp(path.data());
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, "Log file created: x\r\nTX=never published\r\n", 42), 42);
+    close(fd);
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - age);
+    return std::filesystem::path(path).filename().string();
+  };
+  const std::string stale = temporary("[WS07] 2020-01.log", std::chrono::minutes(6));
+  const std::string fresh = temporary("[WS08] 2020-01.log", std::chrono::minutes(1));
+  const std::string notOurs = temporary("notes.txt", std::chrono::minutes(60));
+  dir.Write("[WS09] 2020-01.log.new-1", "not mkstemp's");
+  std::filesystem::last_write_time(
+      dir / "[WS09] 2020-01.log.new-1",
+      std::filesystem::file_time_type::clock::now() - std::chrono::minutes(60));
+  auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\].log");
+  c->InsertMessage(Msg("WS10", At(2020, 1, 1), "x"));
+  std::vector<std::string> names;
+  for (const auto& e : Os::ListFiles(dir.str())) names.push_back(e.Name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{fresh, "[WS09] 2020-01.log.new-1", "[WS10].log", notOurs}));
 }
 #endif
 
 TEST_F(LogFilesConnection, AFileReSavedAsUtf16GetsItsLinesInUtf16) {
   const std::string lines =
       "Log file created: 2020-01-01\r\nTS=2020-01-01 01:00:00\tCN=U\tTX=old\r\n";
-  dir.Write("[U].log", "\xFF\xFE" + Utf8ToUtf16Bytes(lines, false));
-  auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\].log");
-  c->InsertMessage(Msg("U", At(2020, 1, 1, 2), "new \xC3\xA9"));
-  const std::string file = dir.Read("[U].log");
-  EXPECT_EQ(Utf16BytesToUtf8(std::string_view(file).substr(2), false),
-            lines + "TS=2020-01-01 02:00:00\tCN=U\tPI=0\tOP=APPSTART\tSRC=0\tTX=new \xC3\xA9\r\n");
-  EXPECT_EQ(Messages(*c), (std::vector<std::string>{"U/old", "U/new \xC3\xA9"}));
+  for (const std::string mark : {"\xFF\xFE", ""}) {
+    SCOPED_TRACE(mark.size());
+    dir.Write("[U].log", mark + Utf8ToUtf16Bytes(lines, false));
+    auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\].log");
+    c->InsertMessage(Msg("U", At(2020, 1, 1, 2), "new \xC3\xA9"));
+    const std::string file = dir.Read("[U].log");
+    EXPECT_EQ(file.substr(0, mark.size()), mark);
+    EXPECT_EQ(
+        Utf16BytesToUtf8(std::string_view(file).substr(mark.size()), false),
+        lines + "TS=2020-01-01 02:00:00\tCN=U\tPI=0\tOP=APPSTART\tSRC=0\tTX=new \xC3\xA9\r\n");
+    EXPECT_EQ(Messages(*c), (std::vector<std::string>{"U/old", "U/new \xC3\xA9"}));
+  }
 }

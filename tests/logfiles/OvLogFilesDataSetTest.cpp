@@ -12,6 +12,13 @@
 #include "support/TempDir.h"
 #include "support/TestDoubles.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/RunInChild.h"
+#endif
+
 namespace {
 
 TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
@@ -36,6 +43,7 @@ class LogFilesDataSet : public ::testing::Test {
       rs->ReadInto(&out.back());
       rs->Next();
     }
+    skipped = Supports<IV3DbIncompleteDataSet>(rs)->SkippedParts();
     return out;
   }
   static std::vector<std::string> Texts(const std::vector<TDbLogMessage>& ms) {
@@ -47,6 +55,7 @@ class LogFilesDataSet : public ::testing::Test {
   TempDir dir;
   TFunctionCodeMap codes;
   TOvLogFilesIndex index;
+  std::vector<std::string> skipped;  // what the last query left out
 };
 
 const std::string kHeader = "Log file created: 2020-02-01 08:00:00\r\n";
@@ -195,19 +204,23 @@ TEST_F(LogFilesDataSet, SystemCodePageLinesReadInIt) {
   EXPECT_EQ(ms[0].Text, s->Utf8);
 }
 
-TEST_F(LogFilesDataSet, FilesReSavedInUtf16OrWithAByteOrderMark) {
+TEST_F(LogFilesDataSet, FilesReSavedInUtf16WithOrWithoutAByteOrderMark) {
   const std::string lines = kHeader +
                             "TS=2020-02-02 10:00:00\tUN=M\xC3\xBCller\tTX=one\r\n"
                             "TS=2020-02-02 11:00:00\tTX=two \xE6\x97\xA5\r\n";
   dir.Write("le.log", "\xFF\xFE" + Utf8ToUtf16Bytes(lines, false));
   dir.Write("be.log", "\xFE\xFF" + Utf8ToUtf16Bytes(lines, true));
   dir.Write("bom.log", "\xEF\xBB\xBF" + lines);
+  // Without a mark, as some editors save "Unicode": the first line tells.
+  dir.Write("nomark-be.log", Utf8ToUtf16Bytes(lines, true));
+  dir.Write("nomark-le.log", Utf8ToUtf16Bytes(lines, false));
   TDbSelectFilters f;
   f.AddNew<TCreatedDateTimeFilter>(At(2020, 2, 2), At(2020, 2, 3));
   auto ms = Query(&f);
-  EXPECT_EQ(Texts(ms), (std::vector<std::string>{"one", "two \xE6\x97\xA5", "one",
-                                                 "two \xE6\x97\xA5", "one", "two \xE6\x97\xA5"}));
-  ASSERT_EQ(ms.size(), 6u);
+  std::vector<std::string> want;
+  for (int file = 0; file < 5; ++file) want.insert(want.end(), {"one", "two \xE6\x97\xA5"});
+  EXPECT_EQ(Texts(ms), want);
+  ASSERT_EQ(ms.size(), 10u);
   EXPECT_EQ(ms[2].UserName, "M\xC3\xBCller");
 }
 
@@ -231,16 +244,48 @@ class TFailingIndex : public TOvLogFilesIndex {
 };
 }  // namespace
 
-TEST_F(LogFilesDataSet, AQueryThatFailsAtItsStartLeavesNothingBehind) {
-  dir.Write("bad.log", kHeader);
+TEST_F(LogFilesDataSet, AFileThatCannotBeReadIsLeftOutAndNamed) {
+  dir.Write("bad.log", kHeader + "TS=2020-02-02\tTX=bad\r\n");
+  dir.Write("good.log", kHeader + "TS=2020-02-02\tTX=good\r\n");
   TFailingIndex failing;
   failing.SetRoot(dir.str());
   failing.SetActive(true);
-  // The sanitizer build checks that the half-made result set is freed.
-  std::string err =
-      ErrorOf([&] { KrnNewIntf<IV3DbDataSet, TOvLogFilesDataSet>(nullptr, codes, failing, 10); });
-  EXPECT_EQ(err, "Errors loading log files:\r\nbad.log: Permission denied");
+  TIntf<IV3DbDataSet> rs =
+      KrnNewIntf<IV3DbDataSet, TOvLogFilesDataSet>(nullptr, codes, failing, 10);
+  std::vector<std::string> texts;
+  for (; !rs->Eof(); rs->Next()) {
+    TDbLogMessage m;
+    rs->ReadInto(&m);
+    texts.push_back(m.Text.str());
+  }
+  EXPECT_EQ(texts, std::vector<std::string>{"good"});
+  EXPECT_EQ(Supports<IV3DbIncompleteDataSet>(rs)->SkippedParts(),
+            std::vector<std::string>{"Permission denied"});
 }
+
+#ifndef _WIN32
+// Linux only: another user, in a child process, whose missing rights root's would hide.
+TEST_F(LogFilesDataSet, FilesTheUserMayNotReadAreLeftOutAndNamed) {
+  dir.Write("[WS01] 2020-02.log", kHeader + "TS=2020-02-02\tTX=one\r\n");
+  const std::string secret = dir.Write("[WS02] 2020-02.log", kHeader + "TS=2020-02-02\tTX=two\r\n");
+  dir.Write("[WS03] 2020-02.log", std::string(2 << 20, '\n') + "TS=2020-02-02\tTX=three\r\n");
+  ASSERT_EQ(chmod(dir.str().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  const std::string denied = "Cannot open file \"" + secret + "\". Permission denied";
+  auto asNobody = [&] {
+    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return std::string("setuid");
+    std::string report;
+    for (const auto& m : Query(nullptr)) report += m.Text.str() + ",";
+    for (const auto& s : skipped) report += "|" + s;
+    return report;
+  };
+  // Found unreadable when the folder is scanned ...
+  EXPECT_EQ(RunInChild(asNobody).report, "one,three,|" + denied);
+  // ... and when a file's messages are read after a scan that could read it.
+  EXPECT_EQ(Texts(Query(nullptr)), (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(RunInChild(asNobody).report, "one,three,|" + denied);
+}
+#endif
 
 TEST_F(LogFilesDataSet, TheFolderIsScannedOnceWhenAQueryStarts) {
   dir.Write("a.log", kHeader + "TS=2020-02-02\tTX=a\r\n");

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/KrnDateUtils.h"
+#include "core/KrnError.h"
 #include "core/KrnText.h"
 #include "logfiles/OvLogFileAppend.h"
 #include "support/TempDir.h"
@@ -99,11 +100,12 @@ TEST_F(LogFilesFollower, AReplacedOrShortenedFileIsReadFromItsStart) {
 }
 
 TEST_F(LogFilesFollower, FilesInUtf16GetTheirAppendedLinesDecoded) {
-  for (bool bigEndian : {false, true}) {
-    SCOPED_TRACE(bigEndian);
-    const std::string name = bigEndian ? "be.log" : "le.log";
-    dir.Write(name, std::string(bigEndian ? "\xFE\xFF" : "\xFF\xFE") +
-                        Utf8ToUtf16Bytes(kHeader + Line("old"), bigEndian));
+  for (int kind = 0; kind < 3; ++kind) {
+    const bool bigEndian = kind == 1;
+    const std::string name = kind == 0 ? "le.log" : kind == 1 ? "be.log" : "nomark.log";
+    SCOPED_TRACE(name);
+    const std::string mark = kind == 0 ? "\xFF\xFE" : kind == 1 ? "\xFE\xFF" : "";
+    dir.Write(name, mark + Utf8ToUtf16Bytes(kHeader + Line("old"), bigEndian));
     index.SetActive(false);
     Start();
     // The way this program appends to such a file, then a line cut inside a code unit.
@@ -123,4 +125,44 @@ TEST_F(LogFilesFollower, AFolderWithoutAutoRescanIsListedAtEveryRead) {
   Append("[WS07] 2020-02.log", Line("a"));
   dir.Write("[WS08] 2020-02.log", kHeader + Line("b"));
   EXPECT_EQ(Read(), (V{"a", "b"}));
+}
+
+namespace {
+// Cannot read one file's range while the flag is set, as when the user may not read it.
+class TDeniedIndex : public TOvLogFilesIndex {
+ public:
+  std::string denied;
+
+ protected:
+  void ReadRange(TOvLogFileInfo& info) override {
+    if (!denied.empty() && info.FileName.find(denied) != std::string::npos)
+      throw EKrnError("Cannot open file \"" + info.FileName + "\". Permission denied");
+    TOvLogFilesIndex::ReadRange(info);
+  }
+};
+}  // namespace
+
+TEST_F(LogFilesFollower, AFileThatCannotBeReadIsPassedOverNamedAndFollowedOnceItCan) {
+  dir.Write("[WS07] 2020-02.log", kHeader + Line("old"));
+  dir.Write("[WS08] 2020-02.log", kHeader + Line("old secret"));
+  TDeniedIndex denied;
+  denied.denied = "[WS08]";
+  denied.SetRoot(dir.str());
+  denied.SetActive(true);
+  TOvLogFilesFollower f(denied, &filters);
+  f.Start();
+  Append("[WS07] 2020-02.log", Line("a"));
+  Append("[WS08] 2020-02.log", Line("written while denied"));
+  V texts;
+  auto read = [&] {
+    texts.clear();
+    f.ReadAppended([&](const TDbLogMessage& m) { texts.push_back(m.Text.str()); });
+    return texts;
+  };
+  EXPECT_EQ(read(), V{"a"});
+  EXPECT_EQ(f.Problems(),
+            V{"Cannot open file \"" + dir / "[WS08] 2020-02.log" + "\". Permission denied"});
+  denied.denied.clear();
+  EXPECT_EQ(read(), V{"written while denied"});
+  EXPECT_TRUE(f.Problems().empty());
 }

@@ -95,6 +95,8 @@ TEST_F(LogFilesIndex, ReadsEachFilesRange) {
       {"utf16be.log", "\xFE\xFF" + Utf8ToUtf16Bytes(kHeader + l1, true), true, At(2020, 2, 1, 9),
        At(2020, 2, 1, 9)},
       {"bomonly.log", "\xFF\xFE", false, 0, 0},
+      {"utf16nomark.log", Utf8ToUtf16Bytes(kHeader + l1 + l2, false), true, At(2020, 2, 1, 9),
+       At(2020, 2, 3, 17, 30)},
   };
   for (const auto& c : cases) dir.Write(c.name, c.content);
   TOvLogFilesIndex index;
@@ -201,7 +203,7 @@ TEST_F(LogFilesIndex, WithoutAutoRescanOnlyTheFirstCountScans) {
   EXPECT_EQ(index.Count(), 2);
 }
 
-TEST_F(LogFilesIndex, GathersReadErrorsAndRaisesThemAfterTheScan) {
+TEST_F(LogFilesIndex, GathersReadErrorsAndRaisesThemAfterTheScanAndAnUpdateTriesAgain) {
   dir.Write("good.log", kHeader);
   dir.Write("bad.log", kHeader);
   TProbeIndex index;
@@ -216,6 +218,15 @@ TEST_F(LogFilesIndex, GathersReadErrorsAndRaisesThemAfterTheScan) {
   }
   EXPECT_TRUE(index.Scanned());
   EXPECT_EQ(index.Count(), 1);  // no change since: no new scan, no new error
+  // A query's update tries the file again (and only it), without raising.
+  index.opened.clear();
+  EXPECT_EQ(index.Update(), 1);
+  EXPECT_EQ(index.opened, std::vector<std::string>{"bad.log"});
+  ASSERT_EQ(index.Unreadable().size(), 1u);
+  EXPECT_EQ(index.Unreadable()[0].Name, "bad.log");
+  index.failing.clear();
+  EXPECT_EQ(index.Update(), 2);
+  EXPECT_TRUE(index.Unreadable().empty());
 }
 
 TEST_F(LogFilesIndex, ActivationFailuresAndDeletion) {

@@ -1,6 +1,6 @@
 // The result set read in pieces on worker threads against a plain reading of whole files, one
 // after another: the same messages in the same order, the maximum count choosing the earliest
-// messages, errors at their place, and a reader that stops early.
+// messages, a file that cannot be read left out, and a reader that stops early.
 
 #include <gtest/gtest.h>
 
@@ -199,27 +199,27 @@ class TGoneFileIndex : public TOvLogFilesIndex {
 };
 }  // namespace
 
-TEST_F(LogFilesPipeline, AFileThatCannotBeReadFailsWhereItsMessagesWouldBe) {
+TEST_F(LogFilesPipeline, AFileThatCannotBeReadIsLeftOutAndNamed) {
   TGoneFileIndex gone;
   gone.SetRoot(dir.str());
   gone.SetActive(true);
-  std::vector<TDbLogMessage> before;
-  PlainFile(dir / "[WS01] 2020-02.log", 0, 0, "", before);
+  std::vector<TDbLogMessage> others;
+  for (int f : {1, 3, 4, 5})
+    PlainFile(dir / ("[WS0" + std::to_string(f) + "] 2020-02.log"), 0, 0, "", others);
   const std::string expected = "Cannot open file \"" + dir / "[WS02] 2020-02.log.gone" + "\". " +
                                Os::ErrorText(kErrFileNotFound);
   for (int count : {100000000, 500}) {
     std::vector<TDbLogMessage> got;
-    std::string err = ErrorOf([&] {
-      TIntf<IV3DbDataSet> rs =
-          KrnNewIntf<IV3DbDataSet, TOvLogFilesDataSet>(nullptr, codes, gone, count);
-      while (!rs->Eof()) {
-        rs->ReadInto(&got.emplace_back());
-        rs->Next();
-      }
-    });
-    EXPECT_EQ(err, expected);
-    // The messages of the file before it came first (capped: the earliest of them).
-    EXPECT_TRUE(got == Earliest(before, static_cast<size_t>(count))) << count;
+    TIntf<IV3DbDataSet> rs =
+        KrnNewIntf<IV3DbDataSet, TOvLogFilesDataSet>(nullptr, codes, gone, count);
+    while (!rs->Eof()) {
+      rs->ReadInto(&got.emplace_back());
+      rs->Next();
+    }
+    // The other files' messages (capped: the earliest of them), and the file named once.
+    EXPECT_TRUE(got == Earliest(others, static_cast<size_t>(count))) << count;
+    EXPECT_EQ(Supports<IV3DbIncompleteDataSet>(rs)->SkippedParts(),
+              std::vector<std::string>{expected});
   }
 }
 

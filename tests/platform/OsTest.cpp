@@ -63,6 +63,23 @@ TEST(OsTest, NewFilesReplacementAndPublishing) {
   EXPECT_NE(Os::RemoveFile(log), 0);
 }
 
+TEST(OsTest, RenameNewNeverReplaces) {
+  TempDir dir;
+  const std::string file = dir.Write("a.txt", "a");
+  dir.Write("taken.txt", "taken");
+  std::filesystem::create_directories(dir.path() / "f" / "inner");
+  std::filesystem::create_directory(dir.path() / "empty");
+  EXPECT_TRUE(Os::IsAlreadyExists(Os::RenameNew(file, dir / "taken.txt")));
+  EXPECT_EQ(dir.Read("taken.txt"), "taken");
+  ASSERT_EQ(Os::RenameNew(file, dir / "b.txt"), 0);
+  EXPECT_EQ(dir.Read("b.txt"), "a");
+  EXPECT_EQ(Os::KindOf(file), Os::TPathKind::Missing);
+  // A folder: not even over an empty one.
+  EXPECT_TRUE(Os::IsAlreadyExists(Os::RenameNew(dir / "f", dir / "empty")));
+  ASSERT_EQ(Os::RenameNew(dir / "f", dir / "g"), 0);
+  EXPECT_EQ(Os::KindOf(dir / "g/inner"), Os::TPathKind::Folder);
+}
+
 TEST(OsTest, AppendsReadsAndTakingBack) {
   TempDir dir;
   const std::string path = dir.Write("a.log", "one\r\n");

@@ -37,7 +37,8 @@ class TByteSource {
                                           "%",    "[",        "]",
                                           ".",    "\xC3\xA9", "\xE6\x97\xA5",
                                           "\x1B", "  ",       "Log file created: ",
-                                          "0",    "DELPAT"};
+                                          "0",    "DELPAT",   "%3A",
+                                          "%25"};
     constexpr size_t kCount = sizeof kPieces / sizeof kPieces[0];
     std::string s;
     for (int n = Byte() % 10; n > 0; --n) {
@@ -74,12 +75,7 @@ inline TDbLogMessage MessageFromBytes(TByteSource& src) {
   m.LogID = src.I32();
   m.FunctionID = src.Byte() < 200 ? src.Byte() % 30 - 2 : src.I32();
   m.ClinicID = src.Byte() < 200 ? src.Byte() % 20 : src.I32();
-  // The identifier item has no escape for ":" in a patient identifier: the reader would take
-  // what follows it as the image.
-  std::string pat = src.Text();
-  for (char& c : pat)
-    if (c == ':') c = '-';
-  m.PatID = pat;
+  m.PatID = src.Text();
   m.PatLink = src.Text();
   m.ImgID = src.Text();
   m.ImgVNum = src.I32();
@@ -113,12 +109,11 @@ inline TDbLogMessage AfterRoundTrip(const TDbLogMessage& m) {
   TDbLogMessage e;
   e.FunctionID = m.FunctionID;
   e.ClinicID = m.ClinicID;
-  if (!m.PatID.empty()) {
-    std::string pat = ShownInLine(CompactID(m.PatID));
-    std::string img = ShownInLine(CompactID(m.ImgID));
-    if (!pat.empty()) e.PatID = ExpandPatientID(pat);
-    if (!img.empty()) e.ImgID = ExpandImageID(img);
-  }
+  // Identifiers keep every character, ":", TAB and line breaks included.
+  const std::string pat = DecodeLogText(CompactID(m.PatID));
+  const std::string img = DecodeLogText(CompactID(m.ImgID));
+  if (!pat.empty()) e.PatID = ExpandPatientID(pat);
+  if (!img.empty()) e.ImgID = ExpandImageID(img);
   e.Text = ShownInLine(m.Text);
   std::string params;
   std::string_view rest = m.Parameters.view();

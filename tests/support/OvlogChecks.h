@@ -2,6 +2,7 @@
 // Checks on what ovlog printed.
 
 #include <string>
+#include <vector>
 
 // The last line of a text, without its line end.
 inline std::string LastLine(std::string text) {
@@ -25,4 +26,13 @@ inline bool WholeJsonLines(const std::string& text) {
     start = end + 1;
   }
   return true;
+}
+
+// The command line that runs argv as the user nobody (the tests run as root, whose rights
+// would hide what an unprivileged user meets): util-linux's setpriv.
+inline std::vector<std::string> AsNobody(const std::vector<std::string>& argv) {
+  std::vector<std::string> all = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                  "--clear-groups", "--"};
+  all.insert(all.end(), argv.begin(), argv.end());
+  return all;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "analyser/DelimitedRows.h"
 #include "analyser/LogAnalyserFollow.h"
 #include "analyser/cli/OvlogCommands.h"
 #include "analyser/cli/OvlogJsonAhead.h"
@@ -13,6 +14,7 @@
 #include "analyser/cli/OvlogSignals.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
+#include "core/KrnFormat.h"
 #include "core/KrnText.h"
 #include "logmodel/DbLogMessage.h"
 #include "platform/Os.h"
@@ -67,7 +69,8 @@ constexpr const char* kUsage =
     "  --verbose                       diagnostic lines on standard error\n"
     "\n"
     "Exit status: 0 success, 1 failure (its message is the last line on standard error),\n"
-    "2 wrong command line, 130 or 143 cancelled by SIGINT or SIGTERM.\n";
+    "2 wrong command line, 3 incomplete (files that could not be read were left out, each\n"
+    "named in a warning), 130 or 143 cancelled by SIGINT or SIGTERM.\n";
 
 // The usage text with the column names that --columns and --sort take.
 std::string Usage() {
@@ -99,18 +102,32 @@ int CmdKinds(TOvlogHost& host, const TArgs& a, std::ostream& out) {
   return 0;
 }
 
-int CmdIndex(TOvlogHost& host, const TArgs& a, std::ostream& out) {
+// A warning for each part of the source that could not be read; the exit status.
+int WarnNotRead(const std::vector<std::string>& reasons, std::ostream& err) {
+  for (const std::string& reason : reasons)
+    err << "warning: " << Format(SNotRead, {reason}) << '\n';
+  return reasons.empty() ? 0 : kExitIncomplete;
+}
+
+// The readable files' rows (names as TSV cells, so that no name can forge a row), then a
+// warning per file that could not be read.
+int CmdIndex(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& err) {
   a.AllowOnly({"--folder"});
   if (!a.Has("--folder")) throw TUsageError("index needs --folder PATH");
   auto conn = host.OpenFolder(a.Get("--folder"));
   TOvLogFilesIndex& index = conn->Index();
-  for (int i = 0; i < index.Count(); ++i) {
+  std::string text;
+  const int count = index.Update();
+  for (int i = 0; i < count; ++i) {
     const TOvLogFileInfo& f = *index.Items(i);
-    out << Os::TextOf(Os::PathOf(f.FileName).filename()) << '\t' << f.Station << '\t'
-        << (f.HasRange ? '1' : '0') << '\t' << IndexTime(f.First) << '\t' << IndexTime(f.Last)
-        << '\n';
+    AppendTsvRow(text, {Os::TextOf(Os::PathOf(f.FileName).filename()), f.Station,
+                        f.HasRange ? "1" : "0", IndexTime(f.First), IndexTime(f.Last)});
   }
-  return 0;
+  out << text;
+  out.flush();
+  std::vector<std::string> reasons;
+  for (const TOvLogFilesIndex::TUnreadable& u : index.Unreadable()) reasons.push_back(u.Reason);
+  return WarnNotRead(reasons, err);
 }
 
 std::vector<int> ColumnsOption(const TArgs& a) {
@@ -166,7 +183,8 @@ int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& 
     }
     writer.Finish();
     ThrowIfCancelled();
-    return 0;
+    auto incomplete = Supports<IV3DbIncompleteDataSet>(rs);
+    return WarnNotRead(incomplete ? incomplete->SkippedParts() : std::vector<std::string>(), err);
   }
   // Follow starts before the load, so that nothing appended while it runs is missed.
   std::unique_ptr<TLogAnalyserFollow> follow;
@@ -189,9 +207,10 @@ int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& 
   for (size_t i = written; i < rows.size(); ++i) writer.Write(*rows[i]);
   writer.Finish();
   if (follow) FollowRows(s, *follow, writer, err);
+  const int status = s.ws.Incomplete() ? kExitIncomplete : 0;
   // Freeing a million records one by one would take longer than loading them.
-  if (exitNow) exitNow(0);
-  return 0;
+  if (exitNow) exitNow(status);
+  return status;
 }
 
 int CmdExport(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& err) {
@@ -205,7 +224,7 @@ int CmdExport(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream&
   std::string folder = s.ws.Export();
   if (!folder.empty())
     out << Os::TextOf(std::filesystem::absolute(Os::PathOf(folder)).lexically_normal()) << '\n';
-  return 0;
+  return s.ws.Incomplete() ? kExitIncomplete : 0;
 }
 
 }  // namespace
@@ -235,7 +254,7 @@ int RunOvlog(const std::vector<std::string>& args, std::istream& in, std::ostrea
     TOvlogHost host(err, a.Has("--verbose"));
     try {
       if (cmd == "kinds") return CmdKinds(host, a, out);
-      if (cmd == "index") return CmdIndex(host, a, out);
+      if (cmd == "index") return CmdIndex(host, a, out, err);
       if (cmd == "write") return CmdWrite(host, a, in, err);
       if (cmd == "config") return CmdConfig(host, a, in, out);
       if (cmd == "export") return CmdExport(host, a, out, err);

@@ -11,8 +11,10 @@ struct TSession;
 class TLogAnalyserFollow;
 
 // ovlog write: JSON Lines messages from in into a log-files folder or any database kind, in
-// batches (--batch, default 1000). Fails with how many of how many messages were not stored
-// and the first reason, or at a bad input line with its number and the count stored before.
+// batches (--batch, default 1000). A line that is JSON but no message as written is not
+// stored, like a message the database refuses. Fails with how many of how many messages were
+// not stored and the first reason, or at a line that is no JSON with its number and the count
+// stored before.
 int CmdWrite(TOvlogHost& host, const TArgs& a, std::istream& in, std::ostream& err);
 
 // ovlog config: sets keys of a kind's section through the kind's settings record (--set

@@ -33,16 +33,17 @@ void FollowRows(TSession& s, TLogAnalyserFollow& follow, TRowWriter& writer, std
     WaitForNextPoll();
     ThrowIfCancelled();
     std::vector<TDbLogMessage*> rows;
+    std::string problems;
     try {
       rows = follow.Poll();
+      problems = follow.Problems();
     } catch (const EKrnError& e) {
-      // A file that cannot be read now (held by another program, replaced): said once, and
-      // followed on.
-      if (e.what() != lastWarning) err << "warning: " << e.what() << std::endl;
-      lastWarning = e.what();
-      continue;
+      problems = e.what();
     }
-    lastWarning.clear();
+    // A file that cannot be read now (held by another program, not ours to read): said once,
+    // and followed on.
+    if (!problems.empty() && problems != lastWarning) err << "warning: " << problems << std::endl;
+    lastWarning = problems;
     if (rows.empty()) continue;
     // Each batch in the order of the rows printed before it.
     if (list.SortColumn() != TLogMessageList::NoColumn)

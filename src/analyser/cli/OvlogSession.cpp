@@ -186,7 +186,10 @@ void TCliWindow::SetLoadNotes(const std::vector<std::string>& notes) {
   if (notes.empty() || OvlogSignal() != 0) return;
   // The progress line ends first.
   if (std::exchange(progressShown_, false)) err_ << '\n';
-  for (const std::string& note : notes) err_ << "warning: " << note << '\n';
+  // A failed load prints no rows, so the window's note on them would not hold: the error line
+  // that ends the command says it.
+  for (const std::string& note : notes)
+    if (note != SLoadFailed) err_ << "warning: " << note << '\n';
 }
 
 void TCliWindow::ProcessPendingEvents() {

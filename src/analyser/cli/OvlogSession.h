@@ -16,6 +16,10 @@
 #include "logfiles/OvLogFilesConnection.h"
 #include "logmodel/OrvantaBasicCore.h"
 
+// The exit status of a command whose result left out parts of the source it could not read
+// (warnings name them); what was read is printed as usual.
+inline constexpr int kExitIncomplete = 3;
+
 // A wrong command line: status 2 with the usage.
 struct TUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;

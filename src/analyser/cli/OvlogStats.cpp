@@ -112,5 +112,5 @@ int CmdStats(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& 
   else
     WriteCells(out, format, keys, groups);
   out.flush();
-  return 0;
+  return s.ws.Incomplete() ? kExitIncomplete : 0;
 }

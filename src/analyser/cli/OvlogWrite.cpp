@@ -20,16 +20,28 @@ std::string StoredText(int stored) {
   return Format(stored == 1 ? "%d message was stored" : "%d messages were stored", {stored});
 }
 
-// Reads the input to its end (or to a signal) into bulk; a bad line ends the write there,
-// after the batch before it is stored, so that an import can resume at that line.
-void InsertAll(TBulkInsert& bulk, std::istream& in) {
+// Lines that are JSON but no message as written (EMessageRefused): each reported like a
+// message the database refused, and counted with those.
+struct TRefusedLines {
+  int Count = 0;
+  std::string FirstReason;  // when a refused line was the first message not stored
+};
+
+// Reads the input to its end (or to a signal) into bulk; a line that is no JSON ends the write
+// there, after the batch before it is stored, so that an import can resume at that line.
+void InsertAll(TBulkInsert& bulk, std::istream& in, std::ostream& err) {
   std::string line;
   TDbLogMessage m;
+  TRefusedLines refused;
   for (int lineNo = 1; std::getline(in, line); ++lineNo) {
     if (OvlogSignal()) break;
     if (Trim(line).empty()) continue;
     try {
       ParseMessageJson(line, m);
+    } catch (const EMessageRefused& e) {
+      err << "error: line " << lineNo << ": 1 message not stored: " << e.what() << '\n';
+      if (refused.Count++ == 0 && bulk.NotStored() == 0) refused.FirstReason = e.what();
+      continue;
     } catch (const EKrnError& e) {
       bulk.Finish();
       RaiseError(
@@ -39,9 +51,10 @@ void InsertAll(TBulkInsert& bulk, std::istream& in) {
   }
   bulk.Finish();
   ThrowIfCancelled(StoredText(bulk.Stored()));
-  if (bulk.NotStored() > 0)
+  if (const int notStored = bulk.NotStored() + refused.Count; notStored > 0)
     RaiseError(Format("%d of %d messages were not stored: %s",
-                      {bulk.NotStored(), bulk.Total(), bulk.FirstReason()}));
+                      {notStored, bulk.Total() + refused.Count,
+                       refused.FirstReason.empty() ? bulk.FirstReason() : refused.FirstReason}));
 }
 
 }  // namespace
@@ -52,7 +65,7 @@ int CmdWrite(TOvlogHost& host, const TArgs& a, std::istream& in, std::ostream& e
   if (a.Has("--folder")) {
     auto conn = host.OpenFolder(a.Get("--folder"), a.Get("--caption"), a.Get("--pattern"));
     TBulkInsert bulk(*conn, *conn->GetInterface<IV3DbLogConnection>(), batch, err);
-    InsertAll(bulk, in);
+    InsertAll(bulk, in, err);
     return 0;
   }
   if (!a.Has("--db-config"))
@@ -60,6 +73,6 @@ int CmdWrite(TOvlogHost& host, const TArgs& a, std::istream& in, std::ostream& e
   TSession s(host, a, err);
   s.ws.Connect();
   TBulkInsert bulk(*s.ws.Connection(), *s.ws.LogConnection(), batch, err);
-  InsertAll(bulk, in);
+  InsertAll(bulk, in, err);
   return 0;
 }

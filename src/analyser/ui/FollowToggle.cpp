@@ -96,6 +96,9 @@ void TFollowToggle::Poll() {
     const size_t added = follow_.Poll().size();
     if (added > 0)
       window_.SetStatusText(added == 1 ? SFollowAddedOne : Format(SFollowAdded, {added}));
+    // Files that cannot be read are followed on once they can; the status says why not now.
+    if (const std::string problems = follow_.Problems(); !problems.empty())
+      window_.SetStatusText(problems);
   } catch (const std::exception& e) {
     StopFollowing();
     window_.SetStatusText(e.what());

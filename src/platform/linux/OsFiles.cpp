@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <thread>
@@ -146,6 +148,37 @@ TError PublishNewFile(const std::string& path, std::string_view data) {
   return err;
 }
 
+bool IsPublishTempName(std::string_view name) {
+  // mkstemp's suffix: six letters or digits.
+  constexpr std::string_view kMarker = ".new-";
+  constexpr size_t kSuffix = 6;
+  if (name.size() <= kMarker.size() + kSuffix) return false;
+  const size_t at = name.size() - kSuffix - kMarker.size();
+  if (name.substr(at, kMarker.size()) != kMarker) return false;
+  for (char c : name.substr(at + kMarker.size()))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+TError RenameNew(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return LastError();
+  // A file system without the no-replace rename: the new name is taken exclusively first (a
+  // folder moves over its own empty reservation, a file gets a second link).
+  struct stat st;
+  if (lstat(from.c_str(), &st) != 0) return LastError();
+  if (S_ISDIR(st.st_mode)) {
+    if (mkdir(to.c_str(), 0700) != 0) return LastError();
+    if (rename(from.c_str(), to.c_str()) == 0) return 0;
+    const TError err = LastError();
+    rmdir(to.c_str());
+    return err;
+  }
+  if (link(from.c_str(), to.c_str()) != 0) return LastError();
+  unlink(from.c_str());
+  return 0;
+}
+
 // ---------------------------------------------------------------- TFile
 
 TFile::~TFile() {
@@ -158,9 +191,16 @@ TError TFile::Open(const std::string& path, TMode mode) {
                      : mode == TMode::ReadAppend ? O_RDWR | O_APPEND
                                                  : O_WRONLY | O_APPEND;
   // Without blocking on a pipe that has no reader (or a device); then anything that is not a
-  // regular file is refused.
-  int fd = open(path.c_str(), access | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return errno == ENXIO ? kNotRegularFile : LastError();
+  // regular file is refused. Appends follow no link.
+  const int noFollow = mode == TMode::Read ? 0 : O_NOFOLLOW;
+  int fd = open(path.c_str(), access | noFollow | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    const TError err = LastError();
+    struct stat st;
+    if (err == ELOOP && noFollow && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      return kSymbolicLink;
+    return err == ENXIO ? kNotRegularFile : err;
+  }
   handle_ = fd;
   path_ = path;
   struct stat st;

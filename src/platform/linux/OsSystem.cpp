@@ -1,6 +1,7 @@
 // Errors, the process and file names on Linux.
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,6 +85,14 @@ bool ProcessIsGone(long pid) {
 
 bool LocalTime(std::time_t t, std::tm& out) {
   return localtime_r(&t, &out) != nullptr;
+}
+
+bool KeepOutOfDumps() {
+  return prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+}
+
+bool Dumpable() {
+  return prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 0;
 }
 
 char PathDelimiter() {

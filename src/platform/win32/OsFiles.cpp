@@ -124,6 +124,24 @@ TError PublishNewFile(const std::string& path, std::string_view data) {
   return err;
 }
 
+bool IsPublishTempName(std::string_view name) {
+  // PublishNewFile's suffix: the process number, "-" and a counter.
+  const size_t marker = name.rfind(".new-");
+  if (marker == std::string_view::npos || marker == 0) return false;
+  const std::string_view suffix = name.substr(marker + 5);
+  const size_t dash = suffix.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == suffix.size()) return false;
+  for (size_t i = 0; i < suffix.size(); ++i)
+    if (i != dash && (suffix[i] < '0' || suffix[i] > '9')) return false;
+  return true;
+}
+
+TError RenameNew(const std::string& from, const std::string& to) {
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+  return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH) ? 0
+                                                                                   : LastError();
+}
+
 // ---------------------------------------------------------------- TFile
 
 TFile::~TFile() {
@@ -136,11 +154,20 @@ TError TFile::Open(const std::string& path, TMode mode) {
   const DWORD access = mode == TMode::Read         ? GENERIC_READ
                        : mode == TMode::ReadAppend ? GENERIC_READ | FILE_APPEND_DATA
                                                    : FILE_APPEND_DATA | SYNCHRONIZE;
-  HANDLE h = CreateFileW(Wide(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Appends open a link (a reparse point) itself, which is then refused: they follow none.
+  const DWORD flags =
+      FILE_ATTRIBUTE_NORMAL | (mode == TMode::Read ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE h =
+      CreateFileW(Wide(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastError();
   handle_ = reinterpret_cast<intptr_t>(h);
   path_ = path;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (mode != TMode::Read && GetFileInformationByHandle(h, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    Close();
+    return kSymbolicLink;
+  }
   if (GetFileType(h) == FILE_TYPE_DISK) return 0;
   Close();
   return kNotRegularFile;

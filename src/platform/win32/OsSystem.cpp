@@ -82,6 +82,16 @@ bool ProcessIsGone(long pid) {
   return GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE;
 }
 
+// Windows Error Reporting writes no full memory dumps unless an administrator configured
+// LocalDumps; keeping this program out of those (WerAddExcludedApplication) is planned.
+bool KeepOutOfDumps() {
+  return false;
+}
+
+bool Dumpable() {
+  return true;
+}
+
 bool LocalTime(std::time_t t, std::tm& out) {
   return localtime_s(&out, &t) == 0;
 }

@@ -12,6 +12,7 @@
 
 #include "support/OvlogChecks.h"
 #include "support/RunProcess.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -78,3 +79,22 @@ INSTANTIATE_TEST_SUITE_P(Ovlog, Golden, ::testing::ValuesIn(Cases()),
                            std::replace(n.begin(), n.end(), '-', '_');
                            return n;
                          });
+
+// What `ovlog query --format json` printed for texts full of backslashes, quotes, control
+// characters and characters outside the BMP goes through `ovlog write` into a new folder and
+// comes out of it unchanged.
+TEST(GoldenJson, EscapedTextsGoThroughWriteUnchanged) {
+  const std::string json = ReadFile(fs::path(OVGOLDEN_DIR) / "query-json-escapes/expected.out");
+  ASSERT_NE(json.find("C:\\\\new\\\\images"), std::string::npos) << json;
+  ASSERT_NE(json.find("\\u0001\\u001b"), std::string::npos) << json;
+  ASSERT_NE(json.find("\xF0\x9F\x98\x80"), std::string::npos) << json;
+  const fs::path dir = MakeTempFolder("ovgolden-");
+  const std::vector<std::string> env = {"TZ=UTC", "LC_ALL=C.UTF-8"};
+  ProcessResult w = RunProcess({OVLOG_BIN, "write", "--folder", dir.string()}, json, env);
+  EXPECT_EQ(w.status, 0) << w.err;
+  ProcessResult q =
+      RunProcess({OVLOG_BIN, "query", "--folder", dir.string(), "--format", "json"}, {}, env);
+  EXPECT_EQ(q.status, 0) << q.err;
+  EXPECT_EQ(q.out, json);
+  fs::remove_all(dir);
+}
