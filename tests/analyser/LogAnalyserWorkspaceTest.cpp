@@ -500,8 +500,21 @@ TEST_F(WorkspaceOnAThread, ReportsOfTheWorkerReachTheApplicationOnTheCallingThre
   for (std::thread::id id : recorded->threads) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
-TEST_F(Workspace, ConnectSavesAModifiedSelectionFirst) {
+TEST_F(Workspace, AnEditIsStoredAtOnceAndASelectionByTheNextConnect) {
+  auto read = [](const std::string& file, const char* section, const char* key) {
+    return KrnNewIntf<ISettingsStorage, TIniFileStorage>(file, false, false)
+        ->ReadString(section, key, "(none)");
+  };
+  // The dialog's OK: DbCfg.ini and the selected kind are in the files before any load.
   SelectLogFolder(dir / "logs");
+  EXPECT_FALSE(ws->Selector().Modified());
+  EXPECT_EQ(read(files.DbCfgFileName, "LogFiles", "LogFilesRoot"), dir / "logs");
+  EXPECT_EQ(read(files.SettingsFileName, "DB", "TypeID"), "OvLogFiles");
+}
+
+TEST_F(Workspace, AKindPickedInTheListIsStoredByTheNextConnect) {
+  ws->Selector().SetFactory(logFiles);
+  ws->Selector().Storage().WriteString("LogFiles", "LogFilesRoot", dir / "logs");
   ASSERT_TRUE(ws->Selector().Modified());
   ws->Connect();
   TIntf<ISettingsStorage> dbCfg =

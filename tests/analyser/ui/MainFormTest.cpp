@@ -427,13 +427,13 @@ TEST_F(WindowMainForm, SelectorEditDialogOkWritesCancelAndEscapeDoNot) {
     const bool written = how == kOk || how == kEnter;
     EXPECT_EQ(model.Storage().ReadString("LogFiles", "LogFilesRoot", ""),
               written ? folder : before);
-    EXPECT_EQ(model.Modified(), written);
+    // OK stores at once, in DbCfg.ini; Cancel stores nothing.
+    EXPECT_FALSE(model.Modified());
+    TIntf<ISettingsStorage> file =
+        KrnNewIntf<ISettingsStorage, TIniFileStorage>(files.DbCfgFileName, false, false);
+    EXPECT_EQ(file->ReadString("LogFiles", "LogFilesRoot", ""), written ? folder : before);
     EXPECT_EQ(selector.DbSummaryLabel->text().toStdString(),
               "[Log root: " + (written ? folder : before) + "]");
-    if (written) {
-      model.SaveToStorage(form->Workspace()->Settings().TypeID,
-                          *KrnNewIntf<ISettingsStorage, TMemStorage>());
-    }
   }
 }
 
