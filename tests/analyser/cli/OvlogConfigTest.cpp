@@ -116,9 +116,14 @@ TEST_F(OvlogConfig, AStoredPasswordThatCannotBeDecipheredIsAWarning) {
     dir.Write("DbCfg.ini", std::string("[") + section + "]\nPasswordEnc=bm90IG91cnM=\n");
     Outcome r = Ovlog({"config", "--db-config", cfg, "--type", type});
     EXPECT_EQ(r.status, 0);
+    // Once, and in the kind's own terms: SQL Server has no default login.
+    const std::string consequence = section == std::string("FirebirdDb")
+                                        ? "the default login is used until it is set again"
+                                        : "the password stays empty until it is set again";
     EXPECT_EQ(r.err, std::string("warning: ") + section +
                          ": the stored password could not be deciphered (Invalid enciphered "
-                         "password); the default login is used until it is set again\n");
+                         "password); " +
+                         consequence + "\n");
   }
 }
 
@@ -133,5 +138,5 @@ TEST_F(OvlogConfig, TheAnalysersFolderGetsTheKindAsItsSelection) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Key("FirebirdDb", "User"), "u2");
   EXPECT_EQ(Ovlog({"config", "--config", dir / "missing"}).err,
-            "Configuration folder not found: " + (dir / "missing") + "\n");
+            "No database selected: give --type TYPEID\n");
 }
