@@ -58,7 +58,7 @@ TEST_F(SqlServerAnalyser, ServersThatStopAnsweringEndOvlogWithinTheTimeLimits) {
       dir.Write("silent.ini",
                 "[SqlServerDac]\r\nDataSource=127.0.0.1\r\nPort=" + std::to_string(silent.Port()) +
                     "\r\nInitialCatalog=x\r\nUserName=u\r\nLoginTimeout=2\r\n");
-  EXPECT_LT(query(silentCfg, "Error connectting to SQL server DB: The server 127.0.0.1," +
+  EXPECT_LT(query(silentCfg, "Error connecting to SQL server DB: The server 127.0.0.1," +
                                  std::to_string(silent.Port()) + " did not answer within 2 s"),
             8.0);
 

@@ -60,7 +60,10 @@ void TSqlServerDacCfgFrame::RunConnectionTest() {
   if (!connection) return;
   connection->Activate(true);
   const TSqlServerTestResult result = TestConnection(*connection);
-  ShowMessageDialog(Format(GetText(kTestedText) + "\r\n" + GetText(kDatabaseFolderText),
-                           {result.Patients, result.Images, result.DataFolder}),
+  const std::string tested = result.Counted
+                                 ? Format(GetText(kTestedText), {result.Patients, result.Images})
+                                 : std::string(STestedWithoutCounts);
+  ShowMessageDialog(tested + "\r\n" + Format(GetText(kDatabaseFolderText), {result.DataFolder}) +
+                        "\r\n" + result.Rights,
                     TMsgDlgType::mtInformation);
 }
