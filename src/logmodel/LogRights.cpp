@@ -31,14 +31,25 @@ const std::string& TLogRights::Missing(TLogOperation op) const {
   return MissingRead;
 }
 
+std::string& TLogRights::Missing(TLogOperation op) {
+  return const_cast<std::string&>(std::as_const(*this).Missing(op));
+}
+
 void TLogRights::Require(TLogOperation op) const {
   const std::string& missing = Missing(op);
   if (!missing.empty()) RaiseError(SMissingPermissions + missing);
 }
 
-void AddMissingRight(std::string& list, const std::string& permission, const std::string& object) {
-  if (!list.empty()) list += ",";
-  list += permission + " ON " + object;
+TLogRights LogRightsOf(const std::vector<TLogRightNeed>& needs,
+                       const std::function<bool(const TLogRightNeed&)>& held) {
+  TLogRights rights;
+  for (const TLogRightNeed& need : needs) {
+    if (held(need)) continue;
+    std::string& list = rights.Missing(need.Operation);
+    if (!list.empty()) list += ",";
+    list += std::string(need.Permission) + " ON " + need.Object;
+  }
+  return rights;
 }
 
 std::string LogRightsText(const TLogRights& rights) {

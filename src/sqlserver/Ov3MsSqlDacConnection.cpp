@@ -44,38 +44,30 @@ void TOv3MsSqlDacConnection::CheckPermissions() {
 }
 
 void TOv3MsSqlDacConnection::FindLogRights() {
+  static const std::vector<TLogRightNeed> needs = {
+      {TLogOperation::Read, "SELECT", "SelectLogMessages"},
+      {TLogOperation::Read, "SELECT", "Settings"},
+      {TLogOperation::Write, "EXECUTE", "InsertLogMessage"},
+      {TLogOperation::Delete, "DELETE", "LogMessages"}};
   // One round trip for every operation; the names resolve in the login's default schema, as
   // the statements' names do.
-  struct TNeed {
-    const char* Column;
-    const char* Permission;
-    const char* Object;
-    std::string TLogRights::*Missing;
-  };
-  static const TNeed needs[] = {
-      {"ReadLog", "SELECT", "SelectLogMessages", &TLogRights::MissingRead},
-      {"ReadVersion", "SELECT", "Settings", &TLogRights::MissingRead},
-      {"WriteLog", "EXECUTE", "InsertLogMessage", &TLogRights::MissingWrite},
-      {"DeleteLog", "DELETE", "LogMessages", &TLogRights::MissingDelete}};
   std::string sql;
-  for (const TNeed& n : needs)
-    sql += Format("%sHAS_PERMS_BY_NAME('%s','OBJECT','%s') AS %s",
-                  {sql.empty() ? "SELECT " : ",", n.Object, n.Permission, n.Column});
+  for (size_t i = 0; i < needs.size(); ++i)
+    sql += Format(
+        "%sHAS_PERMS_BY_NAME('%s','OBJECT','%s') AS R%d",
+        {i == 0 ? "SELECT " : ",", needs[i].Object, needs[i].Permission, static_cast<int>(i)});
   StartTransaction("GetPermissions");
   try {
     auto q = NewQuery();
     q->SQL = sql;
     q->Open();
-    TLogRights rights;
-    for (const TNeed& n : needs) {
-      // NULL, an object the login cannot see or that is not there, counts as missing.
-      const int field = q->FieldIndex(n.Column);
-      if (q->Eof() || q->IsNull(field) || q->AsInteger(field) != 1)
-        AddMissingRight(rights.*n.Missing, n.Permission, n.Object);
-    }
+    // NULL, an object the login cannot see or that is not there, counts as missing.
+    rights_ = LogRightsOf(needs, [&](const TLogRightNeed& need) {
+      const int field = q->FieldIndex("R" + std::to_string(&need - needs.data()));
+      return !q->Eof() && !q->IsNull(field) && q->AsInteger(field) == 1;
+    });
     q.reset();
     Commit();
-    rights_ = rights;
   } catch (...) {
     RollbackAfterError();
     throw;
