@@ -729,6 +729,15 @@ TEST_F(Workspace, DiscoversTheSuitesSqlServerDatabase) {
   EXPECT_EQ(dir.Read("cfg/DbCfg.ini"), dir.Read("suite/server/Config/StorageEngine.ini"));
   EXPECT_NE(fs::status(dir.path() / "cfg/DbCfg.ini").permissions() & fs::perms::owner_write,
             fs::perms::none);
+  // A DbCfg.ini made from a suite's file that everybody may read is its user's alone.
+  fs::remove(dir.path() / "cfg/DbCfg.ini");
+  fs::permissions(dir.path() / "suite/server/Config/StorageEngine.ini",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  setenv("ORVANTA_SUITE_PROGRAM", (dir / "suite/Orvanta.exe").c_str(), 1);
+  ws->DiscoverDefaultDatabase();
+  unsetenv("ORVANTA_SUITE_PROGRAM");
+  EXPECT_EQ(fs::status(dir.path() / "cfg/DbCfg.ini").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
 
   // Another kind, or no suite: nothing proposed.
   fs::remove(dir.path() / "cfg/DbCfg.ini");

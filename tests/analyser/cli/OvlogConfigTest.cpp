@@ -139,10 +139,19 @@ TEST_F(OvlogConfig, AStoredPasswordThatCannotBeDecipheredIsAWarning) {
     const std::string consequence = section == std::string("FirebirdDb")
                                         ? "the default login is used until it is set again"
                                         : "the password stays empty until it is set again";
-    EXPECT_EQ(r.err, std::string("warning: ") + section +
-                         ": the stored password could not be deciphered (Invalid enciphered "
-                         "password); " +
-                         consequence + "\n");
+    const std::string warning = std::string("warning: ") + section +
+                                ": the stored password could not be deciphered (Invalid "
+                                "enciphered password); " +
+                                consequence + "\n";
+    EXPECT_EQ(r.err, warning);
+    // A command that connects says it once too, before the connect's own failure.
+    dir.Write("DbCfg.ini", std::string("[") + section +
+                               "]\nPasswordEnc=bm90IG91cnM=\nServer=127.0.0.1/1\nDbFilename=/x."
+                               "fdb\nDataSource=127.0.0.1\nPort=1\nInitialCatalog=x\nUserName=u\n");
+    Outcome q = Ovlog({"query", "--db-config", cfg, "--type", type});
+    EXPECT_EQ(q.status, 1);
+    EXPECT_EQ(q.err.rfind(warning, 0), 0u) << q.err;
+    EXPECT_EQ(q.err.find(warning, 1), std::string::npos) << q.err;
   }
 }
 
