@@ -1,13 +1,14 @@
 // One reading of a boolean in every store: the words an administrator writes by hand, and a
 // message that names the key and the file for any other text.
 
+// The stores' headers come before the test support's, which includes windows.h there.
+#include "settings/KrnClasses.h"
+#include "settings/SettingsBaseline.h"
 #include "settings/SettingsValues.h"
 
 #include <gtest/gtest.h>
 
 #include "SettingsTestSupport.h"
-#include "settings/KrnClasses.h"
-#include "settings/SettingsBaseline.h"
 
 namespace {
 
