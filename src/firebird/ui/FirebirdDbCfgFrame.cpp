@@ -3,29 +3,36 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "core/KrnApp.h"
+#include "core/KrnCursor.h"
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
 #include "core/KrnLang.h"
 #include "core/KrnUtils.h"
 #include "firebird/FirebirdDbSettings.h"
+#include "firebird/Ov3FirebirdConnection.h"
+#include "settings/KrnMemStorage.h"
 #include "settings/ui/KrnShellDialogs.h"
 
 namespace {
 
-constexpr int kServerText = 1999;      // "Server"
-constexpr int kPortNumberText = 3210;  // "Port number"
-constexpr int kUserNameText = 1493;    // "User name"
-constexpr int kAutoDetectText = 1839;  // "Leave blank for auto detect"
-constexpr int kPasswordText = 764;     // "Password:"
-constexpr int kDatabaseText = 499;     // "&Database"
+constexpr int kServerText = 1999;          // "Server"
+constexpr int kPortNumberText = 3210;      // "Port number"
+constexpr int kUserNameText = 1493;        // "User name"
+constexpr int kAutoDetectText = 1839;      // "Leave blank for auto detect"
+constexpr int kPasswordText = 764;         // "Password:"
+constexpr int kDatabaseText = 499;         // "&Database"
+constexpr int kTestConnectionText = 1853;  // "Test connection"
 constexpr int kOrvantaFirebirdPort = 30500;
 
 QString Q(const std::string& s) {
@@ -107,6 +114,12 @@ TFirebirdDbCfgFrame::TFirebirdDbCfgFrame(TFrameOwner owner) : TObjectSettingsFra
     grid->addWidget(edit, row++, 1);
   }
   grid->addWidget(SelectDbPathBtn, 1, 2);
+  TestConnectionBtn = new QPushButton(Q(GetText(kTestConnectionText)), this);
+  TestConnectionBtn->setObjectName("TestConnectionBtn");
+  TestConnectionBtn->setAutoDefault(false);
+  connect(TestConnectionBtn, &QPushButton::clicked, this,
+          &TFirebirdDbCfgFrame::TestConnectionBtnClick);
+  grid->addWidget(TestConnectionBtn, row++, 1, Qt::AlignLeft);
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(row, 1);
 }
@@ -139,4 +152,27 @@ void TFirebirdDbCfgFrame::SelectDbPathBtnClick() {
   // The server opens the file itself, so the path must be one on the server's own disks.
   if (IsNetworkPath(path)) RaiseError(SDbPathNotLocal);
   DbPathEdit->setText(Q(path));
+}
+
+void TFirebirdDbCfgFrame::TestConnectionBtnClick() {
+  TIntf<IInterface> busy = BusyCursor();
+  try {
+    RunConnectionTest();
+  } catch (const std::exception& e) {
+    // The test reports every failure itself; the dialog stays open.
+    ShowMessageDialog(e.what(), TMsgDlgType::mtError);
+  }
+}
+
+void TFirebirdDbCfgFrame::RunConnectionTest() {
+  TIntf<ISettingsStorage> store = KrnNewIntf<ISettingsStorage, TMemStorage>();
+  SaveToStorage(*store);
+  // A separate connection with exactly the entered settings; the analyser's stays untouched.
+  std::unique_ptr<TObjectSettingsObject> object =
+      FirebirdSettings().Factory()->CreateObjectFromStorage(*store);
+  auto* connection = dynamic_cast<TOv3FirebirdConnection*>(object.get());
+  if (!connection) return;
+  connection->Activate(true);
+  ShowMessageDialog(std::string(SFirebirdTested) + "\r\n" + LogRightsText(connection->LogRights()),
+                    TMsgDlgType::mtInformation);
 }
