@@ -9,19 +9,16 @@
 
 #include <algorithm>
 #include <exception>
-#include <memory>
 #include <string>
 #include <utility>
 
 #include "core/KrnApp.h"
-#include "core/KrnCursor.h"
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
 #include "core/KrnLang.h"
 #include "core/KrnUtils.h"
 #include "firebird/FirebirdDbSettings.h"
 #include "firebird/Ov3FirebirdConnection.h"
-#include "settings/KrnMemStorage.h"
 #include "settings/ui/KrnShellDialogs.h"
 
 namespace {
@@ -155,24 +152,10 @@ void TFirebirdDbCfgFrame::SelectDbPathBtnClick() {
 }
 
 void TFirebirdDbCfgFrame::TestConnectionBtnClick() {
-  TIntf<IInterface> busy = BusyCursor();
-  try {
-    RunConnectionTest();
-  } catch (const std::exception& e) {
-    // The test reports every failure itself; the dialog stays open.
-    ShowMessageDialog(e.what(), TMsgDlgType::mtError);
-  }
-}
-
-void TFirebirdDbCfgFrame::RunConnectionTest() {
-  TIntf<ISettingsStorage> store = KrnNewIntf<ISettingsStorage, TMemStorage>();
-  SaveToStorage(*store);
-  // A separate connection with exactly the entered settings; the analyser's stays untouched.
-  std::unique_ptr<TObjectSettingsObject> object =
-      FirebirdSettings().Factory()->CreateObjectFromStorage(*store);
-  auto* connection = dynamic_cast<TOv3FirebirdConnection*>(object.get());
-  if (!connection) return;
-  connection->Activate(true);
-  ShowMessageDialog(std::string(SFirebirdTested) + "\r\n" + LogRightsText(connection->LogRights()),
-                    TMsgDlgType::mtInformation);
+  TestEnteredSettings([](TObjectSettingsObject& object) {
+    auto* connection = dynamic_cast<TOv3FirebirdConnection*>(&object);
+    if (!connection) return std::string();
+    connection->Activate(true);
+    return std::string(SFirebirdTested) + "\r\n" + LogRightsText(connection->LogRights());
+  });
 }

@@ -45,5 +45,4 @@ class TFirebirdDbCfgFrame : public TObjectSettingsFrame {
 
  private:
   TFirebirdDbSettings& FirebirdSettings() const;
-  void RunConnectionTest();
 };
