@@ -1,6 +1,8 @@
 #include "analyser/DbCfgModel.h"
 
+#include "core/KrnError.h"
 #include "core/KrnFormat.h"
+#include "core/KrnText.h"
 #include "settings/KrnClasses.h"
 
 TDbCfgModel::TDbCfgModel() : storage_(KrnNewIntf<ISettingsStorage, TMemStorage>()) {}
@@ -38,10 +40,34 @@ void TDbCfgModel::SetFactory(TSettingsObjectFactory* factory) {
   if (OnChange) OnChange();
 }
 
+namespace {
+
+// The configuration without its passwords: a summary never shows one, and a damaged one is
+// reported where it is used (a connect, the settings dialog), not at every summary.
+TIntf<ISettingsStorage> WithoutPasswords(ISettingsStorage& storage) {
+  TIntf<ISettingsStorage> copy = CopyOfSettings(storage);
+  std::vector<std::string> sections, keys;
+  copy->ReadSections(sections);
+  for (const std::string& section : sections) {
+    copy->ReadSection(section, keys);
+    for (const std::string& key : keys)
+      if (UpperCase(key).find("PASSWORD") != std::string::npos) copy->DeleteKey(section, key);
+  }
+  return copy;
+}
+
+}  // namespace
+
 void TDbCfgModel::UpdateSummary() {
   if (settings_) {
-    settings_->LoadFromStorage(*storage_);
-    summary_ = Format("[%s]", {settings_->GetSummary()});
+    try {
+      settings_->LoadFromStorage(*WithoutPasswords(*storage_));
+      summary_ = Format("[%s]", {settings_->GetSummary()});
+    } catch (const EKrnError& e) {
+      // A value written by hand that does not read: the summary says which, and so does the
+      // next connect.
+      summary_ = Format("[%s]", {e.what()});
+    }
   } else {
     summary_ = "[]";
   }
@@ -49,8 +75,8 @@ void TDbCfgModel::UpdateSummary() {
 }
 
 void TDbCfgModel::LoadFromStorage(const std::string& typeID, ISettingsStorage& storage) {
-  storage_ = KrnNewIntf<ISettingsStorage, TMemStorage>();
-  storage_->Assign(storage);
+  storage_ = CopyOfSettings(storage);
+  baseline_.Take(*storage_);
   TSettingsObjectFactory* factory = factoryList_ ? factoryList_->FindByTypeID(typeID) : nullptr;
   SetFactory(factory);
   modified_ = false;
@@ -60,11 +86,30 @@ void TDbCfgModel::LoadFromStorage(const std::string& typeID, ISettingsStorage& s
 void TDbCfgModel::SaveToStorage(std::string& typeID, ISettingsStorage& storage) {
   typeID = factory_ ? factory_->TypeID() : std::string();
   storage.Assign(*storage_);
+  baseline_.Take(*storage_);
   modified_ = false;
+}
+
+void TDbCfgModel::SaveChanges(std::string& typeID, ISettingsStorage& file) {
+  typeID = factory_ ? factory_->TypeID() : std::string();
+  baseline_.WriteChanges(*storage_, file);
+  storage_ = CopyOfSettings(baseline_.Values());
+  modified_ = false;
+  UpdateSummary();
+}
+
+void TDbCfgModel::Refresh(ISettingsStorage& file) {
+  storage_ = baseline_.Rebase(*storage_, file);
+  UpdateSummary();
+}
+
+void TDbCfgModel::BeginEdit() {
+  if (BeforeEdit) BeforeEdit();
 }
 
 void TDbCfgModel::SettingsEdited() {
   UpdateSummary();
   modified_ = true;
   StateChanged();
+  if (OnEdited) OnEdited();
 }

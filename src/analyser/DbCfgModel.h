@@ -12,6 +12,7 @@
 #include "core/KrnIntf.h"
 #include "settings/KrnObjectSettings.h"
 #include "settings/KrnSettingsStorageIntf.h"
+#include "settings/SettingsBaseline.h"
 
 class TDbCfgModel {
  public:
@@ -29,9 +30,20 @@ class TDbCfgModel {
   void LoadFromStorage(const std::string& typeID, ISettingsStorage& storage);
   // Writes the whole configuration into storage; returns the selected type identifier.
   void SaveToStorage(std::string& typeID, ISettingsStorage& storage);
+  // Writes into file (in one replacement, or not at all) only the keys changed here since the
+  // configuration was loaded from it or last saved, over what file holds now; then holds
+  // file's content, changes of other programs included. Returns the selected type identifier.
+  void SaveChanges(std::string& typeID, ISettingsStorage& file);
+  // Takes in what other programs changed in file since it was loaded or saved here, keeping
+  // the changes made here.
+  void Refresh(ISettingsStorage& file);
+  // The edit dialog is about to show the selected kind's settings (BeforeEdit may refresh
+  // them from the file).
+  void BeginEdit();
   // The selected kind's record read again from the working store into the summary.
   void UpdateSummary();
-  // After the edit dialog wrote the kind's section into Storage() with OK.
+  // After the edit dialog wrote the kind's section into Storage() with OK; then OnEdited,
+  // whose failure keeps the dialog open.
   void SettingsEdited();
 
   TSettingsObjectFactory* Factory() const { return factory_; }
@@ -45,6 +57,9 @@ class TDbCfgModel {
   bool EditEnabled() const { return factory_ != nullptr; }
 
   std::function<void()> OnChange;
+  std::function<void()> BeforeEdit;
+  // Stores an accepted edit at once.
+  std::function<void()> OnEdited;
   // Tells the selector frame to show the new state.
   std::function<void()> OnStateChanged;
 
@@ -52,6 +67,8 @@ class TDbCfgModel {
   void StateChanged();
 
   TIntf<ISettingsStorage> storage_;
+  // What storage_ held when loaded or last saved: a save writes the changes since.
+  TSettingsBaseline baseline_{false};
   TSettingsObjectFactory* factory_ = nullptr;
   TSettingsObjectFactoryList* factoryList_ = nullptr;
   std::unique_ptr<TObjectSettings> settings_;

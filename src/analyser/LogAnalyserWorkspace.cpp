@@ -111,6 +111,12 @@ TLogAnalyserWorkspace::TLogAnalyserWorkspace(ILogAnalyserWindow& window, ITimer&
       logFilesFactory_(logFilesFactory),
       mode_(mode) {
   selector_.OnChange = [this] { DatabaseSelectionChanged(); };
+  // The settings dialog shows what DbCfg.ini holds now, and stores what OK accepts at once.
+  selector_.BeforeEdit = [this] { selector_.Refresh(*IniStore(files_.DbCfgFileName)); };
+  selector_.OnEdited = [this] {
+    SaveSettings();
+    reconnect_ = true;
+  };
   timer_.OnTimer = [this] {
     timer_.Stop();
     // A load applies the filter when it ends.
@@ -328,9 +334,10 @@ void TLogAnalyserWorkspace::OpenConnection(std::unique_ptr<TOvDbConnection> conn
 }
 
 void TLogAnalyserWorkspace::Connect() {
-  if (!selector_.Modified() && StillConnected()) return;
+  if (!selector_.Modified() && !reconnect_ && StillConnected()) return;
   Disconnect();
   if (selector_.Modified()) SaveSettings();
+  reconnect_ = false;
   TSettingsObjectFactory* factory = selector_.Factory();
   if (!factory) {
     if (settings_.TypeID.empty()) RaiseError("No database selected");
@@ -578,7 +585,9 @@ std::string TLogAnalyserWorkspace::WriteExport(const std::string& folder) {
 }
 
 void TLogAnalyserWorkspace::LoadSettings(bool discoverOnFirstStart) {
-  settings_.LoadFromStorage(*IniStore(files_.SettingsFileName));
+  TIntf<ISettingsStorage> file = IniStore(files_.SettingsFileName);
+  settingsBaseline_.Take(*file);
+  settings_.LoadFromStorage(*file);
   if (settings_.LastExportDir.empty()) settings_.LastExportDir = DesktopFolder();
   if (settings_.TypeID.empty() && discoverOnFirstStart) DiscoverDefaultDatabase();
   selector_.LoadFromStorage(settings_.TypeID, *IniStore(files_.DbCfgFileName));
@@ -587,8 +596,10 @@ void TLogAnalyserWorkspace::LoadSettings(bool discoverOnFirstStart) {
 void TLogAnalyserWorkspace::SaveSettings() {
   StoreColumnWidths();
   settings_.TypeID.clear();
-  selector_.SaveToStorage(settings_.TypeID, *IniStore(files_.DbCfgFileName));
-  settings_.SaveToStorage(*IniStore(files_.SettingsFileName));
+  selector_.SaveChanges(settings_.TypeID, *IniStore(files_.DbCfgFileName));
+  TIntf<ISettingsStorage> now = settingsBaseline_.NewScratch();
+  settings_.SaveToStorage(*now);
+  settingsBaseline_.WriteChanges(*now, *IniStore(files_.SettingsFileName));
 }
 
 void TLogAnalyserWorkspace::ApplyColumns() {
@@ -642,13 +653,15 @@ void TLogAnalyserWorkspace::DiscoverDefaultDatabase() {
   if (!SameText(kind, "Ov3DbSqlServer")) return;
   settings_.TypeID = "Ov3DbSqlServer";
   std::error_code ec;  // a failed copy is ignored
-  fs::copy_file(Os::PathOf(engineFile), Os::PathOf(files_.DbCfgFileName),
-                fs::copy_options::overwrite_existing, ec);
+  const fs::path target = Os::PathOf(files_.DbCfgFileName);
+  const fs::file_status before = fs::status(target, ec);
+  fs::copy_file(Os::PathOf(engineFile), target, fs::copy_options::overwrite_existing, ec);
+  if (ec) return;
   // The copy is the user's file now, whatever the suite's permissions were: every later save
-  // writes it.
-  if (!ec)
-    fs::permissions(Os::PathOf(files_.DbCfgFileName),
-                    fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+  // writes it. It holds a password: a new one is the user's alone, an existing one keeps its
+  // mode.
+  const fs::perms own = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions(target, fs::exists(before) ? before.permissions() | own : own, ec);
 }
 
 void TLogAnalyserWorkspace::LoadHistory(const TLogHistorySubject& subject) {

@@ -108,6 +108,8 @@ class TLogAnalyserWorkspace {
   // was ever chosen, the suite's own database is proposed, which replaces DbCfg.ini; a command
   // that only reads never writes the user's files.
   void LoadSettings(bool discoverOnFirstStart = false);
+  // Writes what this program changed since it loaded or last saved them, over what each
+  // file holds now: one replacement per file that changed, none for a file that did not.
   void SaveSettings();
   void ApplyColumns();
   // The widths, and with StoreColumnLayout the order and the sort, into the settings.
@@ -232,6 +234,11 @@ class TLogAnalyserWorkspace {
   TLogMessageList list_;
   TLogValueFilters valueFilters_;
   TLogAnalyserSettings settings_;
+  // What the settings file held when loaded or last saved.
+  TSettingsBaseline settingsBaseline_{true};
+  // The database settings were stored since the connection was made: the next load
+  // connects afresh.
+  bool reconnect_ = false;
   TDbWorker::TMode mode_;
   std::unique_ptr<TDbWorker> worker_;
   std::unique_ptr<TDbWorker> disposer_;

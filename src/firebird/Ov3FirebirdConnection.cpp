@@ -2,6 +2,7 @@
 
 #include <QVariant>
 #include <cmath>
+#include <set>
 #include <typeinfo>
 
 #include "core/KrnApp.h"
@@ -194,6 +195,48 @@ void TOv3FirebirdConnection::CheckDbVersion(std::string& version) {
   }
 }
 
+const TLogRights& TOv3FirebirdConnection::LogRights() {
+  if (!rightsKnown_) FindLogRights();
+  return rights_;
+}
+
+void TOv3FirebirdConnection::FindLogRights() {
+  static const std::vector<TLogRightNeed> needs = {
+      {TLogOperation::Read, "SELECT", "V_SELECTLOGMESSAGES"},
+      {TLogOperation::Read, "SELECT", "SETTING"},
+      {TLogOperation::Write, "EXECUTE", "P_INSERTLOGMESSAGE"},
+      {TLogOperation::Delete, "DELETE", "LOGMESSAGE"}};
+  // The grants to the user, to PUBLIC and to the role in use ("*": an administrator, the
+  // database's owner, holds them all).
+  static const char* const statement =
+      "SELECT TRIM(p.RDB$RELATION_NAME), TRIM(p.RDB$PRIVILEGE) FROM RDB$USER_PRIVILEGES p "
+      "WHERE p.RDB$USER IN (CURRENT_USER, 'PUBLIC', CURRENT_ROLE) AND p.RDB$USER_TYPE IN (8, 13) "
+      "AND p.RDB$RELATION_NAME IN ('V_SELECTLOGMESSAGES', 'SETTING', 'P_INSERTLOGMESSAGE', "
+      "'LOGMESSAGE') UNION ALL SELECT '*', '*' FROM MON$DATABASE "
+      "WHERE CURRENT_USER IN ('SYSDBA', MON$OWNER) OR CURRENT_ROLE = 'RDB$ADMIN'";
+  std::set<std::string> held;
+  StartTransaction();
+  try {
+    std::unique_ptr<QSqlQuery> q = Connection().NewQuery();
+    Prepare(*q, statement);
+    Execute(*q);
+    while (q->next())
+      held.insert(q->value(0).toString().toStdString() + " " +
+                  q->value(1).toString().toStdString());
+    q.reset();
+    Commit();
+  } catch (...) {
+    RollbackAfterError(*this);
+    throw;
+  }
+  rights_ = LogRightsOf(needs, [&](const TLogRightNeed& need) {
+    // Firebird's privilege letters: S(elect), X (execute), D(elete).
+    const char letter = need.Permission[0] == 'E' ? 'X' : need.Permission[0];
+    return held.count("* *") > 0 || held.count(need.Object + std::string(" ") + letter) > 0;
+  });
+  rightsKnown_ = true;
+}
+
 TIntf<IV3DbDataSet> TOv3FirebirdConnection::SelectMessages(const TDbSelectFilters* filters,
                                                            int32_t maxCount) {
   StartTransaction();
@@ -228,6 +271,7 @@ void TOv3FirebirdConnection::InsertMessage(const TDbLogMessage& m) {
     return;
   }
   try {
+    LogRights().Require(TLogOperation::Write);
     // Prepared once per transaction: the messages of a bulk write's batch send only their values.
     QSqlQuery& q = Connection().PreparedQuery(
         "EXECUTE PROCEDURE \"P_INSERTLOGMESSAGE\" :FunctionID,:ClinicID,:PatientID,"
@@ -267,6 +311,7 @@ void TOv3FirebirdConnection::InsertMessage(const TDbLogMessage& m) {
 }
 
 void TOv3FirebirdConnection::DeleteMessages(TDateTime startTime, TDateTime endTime) {
+  LogRights().Require(TLogOperation::Delete);
   StartTransaction();
   std::unique_ptr<QSqlQuery> q;
   try {

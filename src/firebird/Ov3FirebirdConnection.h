@@ -1,12 +1,13 @@
 #pragma once
 // The database kind "Firebird": the suite's Firebird database, schema version "1.1". Log
 // messages are read from "V_SELECTLOGMESSAGES", written through "P_INSERTLOGMESSAGE" and
-// deleted from "LOGMESSAGE".
+// deleted from "LOGMESSAGE"; each operation needs only its own rights.
 
 #include <cstdint>
 #include <string>
 
 #include "firebird/FirebirdDbConnectionBase.h"
+#include "logmodel/LogRights.h"
 #include "logmodel/V3DbLogConnection.h"
 
 class TSettingsObjectFactory;
@@ -32,6 +33,16 @@ class TOv3FirebirdConnection : public TFirebirdDbConnectionBase, public IV3DbLog
   TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount) override;
   // Deletes the messages in [startTime, endTime); a bound of 0 is open.
   void DeleteMessages(TDateTime startTime, TDateTime endTime) override;
+
+  // What the login may do with the log, found at its first need on this connection: writing
+  // and deleting raise when the login may not do them.
+  const TLogRights& LogRights();
+
+ private:
+  void FindLogRights();
+
+  TLogRights rights_;
+  bool rightsKnown_ = false;
 };
 
 inline constexpr const char* Ov3FirebirdTypeID = "Ov3Firebird";

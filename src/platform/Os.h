@@ -98,11 +98,13 @@ struct TFolderEntry {
 // listed lists nothing.
 std::vector<TFolderEntry> ListFiles(const std::string& folder);
 
-// The INI layer's replacement of a whole file. WriteNewFile creates path, failing with an
-// IsAlreadyExists error when the name is taken, writes data through to the disk and removes
-// the file again when that fails. RenameOver puts from in the place of to at once (readers
-// see the old or the new file, never a mixture) and makes the change durable. RewriteFile
-// writes data over an existing file in place, through to the disk.
+// The INI layer's replacement of a whole file. WriteNewFile creates path, for its owner only
+// (Linux: mode 0600; Windows: the folder's permissions), failing with an IsAlreadyExists
+// error when the name is taken, writes data through to the disk and removes the file again
+// when that fails. RenameOver puts from in the place of to at once (readers see the old or
+// the new file, never a mixture), giving from the mode of the file it replaces (Linux), and
+// makes the change durable. RewriteFile writes data over an existing file in place, through
+// to the disk.
 TError WriteNewFile(const std::string& path, std::string_view data);
 TError RenameOver(const std::string& from, const std::string& to);
 TError RewriteFile(const std::string& path, std::string_view data);

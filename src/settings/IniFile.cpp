@@ -14,6 +14,7 @@
 #include "core/KrnUtils.h"
 #include "platform/Os.h"
 #include "settings/IniDocument.h"
+#include "settings/SettingsValues.h"
 
 namespace fs = std::filesystem;
 
@@ -117,6 +118,19 @@ void RemoveStaleTemporaries(const fs::path& target) {
 
 // ---- writing ----
 
+// The file that a chain of symbolic links names (a link relative to its own folder), also
+// when that file does not exist yet; the path itself when it is no link.
+fs::path LinkedFile(fs::path path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec)) return path;
+    fs::path to = fs::read_symlink(path, ec);
+    if (ec) return path;
+    path = to.is_absolute() ? to : path.parent_path() / to;
+  }
+  return path;
+}
+
 // A folder that refuses new files but holds a file that may be written: the file is
 // rewritten where it is. Not atomic: a failure puts the old text back as far as it can.
 void SaveInPlace(const std::string& fileName, const fs::path& target, std::string_view data,
@@ -130,12 +144,9 @@ void SaveInPlace(const std::string& fileName, const fs::path& target, std::strin
 // Writes the data to a new file beside the target and renames it over the target, so the
 // target is either the old or the new file, never a partial one.
 void Save(const std::string& fileName, std::string_view data, std::string_view old) {
-  fs::path target = Os::PathOf(fileName);
+  // Through symbolic links to the file they name: the links stay, that file is replaced.
+  fs::path target = LinkedFile(Os::PathOf(fileName));
   std::error_code ec;
-  if (fs::is_symlink(target, ec)) {
-    fs::path real = fs::canonical(target, ec);
-    if (!ec) target = real;
-  }
   // Renaming would replace a read-only file; refuse it as writing in place would.
   const bool exists = fs::exists(target, ec);
   if (exists && !Os::MayWrite(Os::TextOf(target))) RaiseUnableToWrite(fileName);
@@ -235,7 +246,11 @@ void TIniFile::WriteInteger(const std::string& section, const std::string& key, 
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
-  return ReadInteger(section, key, def ? 1 : 0) != 0;
+  const std::string text = ReadString(section, key, "");
+  bool value = def;
+  if (!TryBoolText(text, value))
+    RaiseInvalidSettingsValue(text, section, key, fileName_, SBooleanExpected);
+  return value;
 }
 
 void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {

@@ -12,13 +12,16 @@
 // and writing; EraseSection removes every section of the name, DeleteKey the key from every
 // one of them.
 //
-// Writing keeps every other line, their order and their line ends. The new text goes to a
-// temporary file beside the target ("." + name + "." + host + "." + process + ...tmp) that
-// then replaces it, so a crash never leaves a half-written file; temporary files that
-// killed writers left behind are removed by the next write. A folder in which no file can
-// be made, holding a file that may be written, gets its file rewritten in place (a failure
-// then puts the old text back). Between BeginUpdate and EndUpdate the file is read once and
-// written once: a whole Assign is one replacement.
+// Writing keeps every other line, their order and their line ends. A name that is a symbolic
+// link writes the file the link names and keeps the link. The new text goes to a temporary
+// file beside the target ("." + name + "." + host + "." + process + ...tmp) that then
+// replaces it, so a crash never leaves a half-written file; temporary files that killed
+// writers left behind are removed by the next write. A new file, and every temporary file,
+// is readable by its owner only from its first byte on (the file may hold a password); a
+// file that is replaced keeps its mode. A folder in which no file can be made, holding a
+// file that may be written, gets its file rewritten in place (a failure then puts the old
+// text back). Between BeginUpdate and EndUpdate the file is read once and written once: a
+// whole Assign is one replacement.
 
 #include <cstdint>
 #include <memory>
@@ -47,7 +50,8 @@ class TIniFile {
   // Decimal, or hexadecimal after "$", "x", "0x"; other texts, and empty ones, give def.
   int32_t ReadInteger(const std::string& section, const std::string& key, int32_t def) const;
   void WriteInteger(const std::string& section, const std::string& key, int32_t value);
-  // By the integer rule with default 1 or 0; true when not 0.
+  // 1/0, true/false, yes/no, on/off in any case, or an integer (true when not 0); def when
+  // absent or empty. Any other text raises SInvalidSettingsValue naming the key and the file.
   bool ReadBool(const std::string& section, const std::string& key, bool def) const;
   void WriteBool(const std::string& section, const std::string& key, bool value);
 

@@ -7,29 +7,23 @@ int32_t TBaseSettingsStorage::QueryInterface(const TGUID& iid, void** obj) {
   return QueryInterfaceOf<ISettingsStorage>(this, iid, obj);
 }
 
-// Holds a store's update bracket for one scope: ended by Commit, cancelled otherwise.
-class TBaseSettingsStorage::TUpdate {
- public:
-  explicit TUpdate(TBaseSettingsStorage* store) : store_(store) {
-    if (store_) store_->BeginUpdate();
-  }
-  ~TUpdate() {
-    if (store_) store_->CancelUpdate();
-  }
-  TUpdate(const TUpdate&) = delete;
-  TUpdate& operator=(const TUpdate&) = delete;
-  void Commit() {
-    TBaseSettingsStorage* store = std::exchange(store_, nullptr);
-    if (store) store->EndUpdate();
-  }
+TBaseSettingsStorage::TUpdate::TUpdate(ISettingsStorage& store)
+    : store_(dynamic_cast<TBaseSettingsStorage*>(&store)) {
+  if (store_) store_->BeginUpdate();
+}
 
- private:
-  TBaseSettingsStorage* store_;
-};
+TBaseSettingsStorage::TUpdate::~TUpdate() {
+  if (store_) store_->CancelUpdate();
+}
+
+void TBaseSettingsStorage::TUpdate::Commit() {
+  TBaseSettingsStorage* store = std::exchange(store_, nullptr);
+  if (store) store->EndUpdate();
+}
 
 void TBaseSettingsStorage::Assign(ISettingsStorage& source) {
-  TUpdate reading(dynamic_cast<TBaseSettingsStorage*>(&source));
-  TUpdate writing(this);
+  TUpdate reading(source);
+  TUpdate writing(*this);
   std::vector<std::string> sections;
   std::vector<std::string> lines;
   source.ReadSections(sections);

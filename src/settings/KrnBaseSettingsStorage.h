@@ -20,15 +20,27 @@ class TBaseSettingsStorage : public TKrnInterfacedObject, public ISettingsStorag
   // the copy fails.
   void Assign(ISettingsStorage& source) final;
 
+  // A store's update bracket for one scope: a store on a file reads it at most once and
+  // writes it at most once, at Commit; leaving the scope without Commit drops the changes.
+  // Stores of other classes take no bracket.
+  class TUpdate {
+   public:
+    explicit TUpdate(ISettingsStorage& store);
+    ~TUpdate();
+    TUpdate(const TUpdate&) = delete;
+    TUpdate& operator=(const TUpdate&) = delete;
+    void Commit();
+
+   private:
+    TBaseSettingsStorage* store_;
+  };
+
  protected:
   // A series of calls that a store may gather into one read and one write; Cancel drops
   // what the series changed. Brackets nest. Stores without a file do nothing.
   virtual void BeginUpdate() {}
   virtual void EndUpdate() {}
   virtual void CancelUpdate() {}
-
- private:
-  class TUpdate;
 };
 
 // The key (before the first "=") and the value (after it) of a "key=value" line; a line

@@ -1,10 +1,10 @@
 #include "settings/KrnIniFileStorage.h"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "core/KrnError.h"
 #include "core/KrnUtils.h"
+#include "platform/Os.h"
 
 TCustomIniFileStorage::TCustomIniFileStorage(TIniFile* iniFile, bool ownsIniFile)
     : ownsIniFile_(ownsIniFile), iniFile_(iniFile) {}
@@ -90,13 +90,12 @@ std::string OpenName(const std::string& fileName, bool expandName, bool createIf
   if (!expandName) return fileName;
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path full = fs::absolute(fs::path(fileName), ec);
-  if (ec) full = fs::path(fileName);
-  std::string name = full.lexically_normal().string();
-  if (createIfMissing && !fs::exists(full, ec)) {
-    // A file that cannot be created here fails on the first write instead.
-    if (std::FILE* f = std::fopen(name.c_str(), "ab")) std::fclose(f);
-  }
+  fs::path full = fs::absolute(Os::PathOf(fileName), ec);
+  if (ec) full = Os::PathOf(fileName);
+  std::string name = Os::TextOf(full.lexically_normal());
+  // Private, as every settings file this program makes; one that cannot be created here
+  // fails on the first write instead.
+  if (createIfMissing && !fs::exists(full, ec)) Os::WriteNewFile(name, "");
   return name;
 }
 

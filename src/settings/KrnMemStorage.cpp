@@ -7,6 +7,7 @@
 #include "core/KrnFormat.h"
 #include "core/KrnText.h"
 #include "core/KrnUtils.h"
+#include "settings/SettingsValues.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ std::string ReadText(TKrnStream& stream) {
 
 }  // namespace
 
-TMemStorage::TMemStorage() {
+TMemStorage::TMemStorage(bool keepEmptyValues) : keepEmptyValues_(keepEmptyValues) {
   SetUpList(sections_);
   SetUpList(subStorages_);
 }
@@ -126,7 +127,7 @@ void TMemStorage::WriteString(const std::string& section, const std::string& key
     s = fresh.release();
   }
   int i = FindLine(*s, key);
-  if (value.empty()) {
+  if (value.empty() && !keepEmptyValues_) {
     if (i >= 0) RemoveLine(*s, i);
   } else if (i >= 0) {
     s->Lines[i] = key + "=" + value;
@@ -151,7 +152,8 @@ int32_t TMemStorage::ReadInteger(const std::string& section, const std::string& 
   std::string text = ReadString(section, key, std::to_string(def));
   if (text.empty()) return 0;
   int value = 0;
-  if (!TryStrToInt(text, value)) RaiseError(Format(SInvalidInteger, {text}));
+  if (!TryStrToInt(text, value))
+    RaiseInvalidSettingsValue(text, section, key, SourceName, SWholeNumberExpected);
   return value;
 }
 
@@ -170,7 +172,11 @@ void TMemStorage::WriteBool(const std::string& section, const std::string& key, 
 }
 
 bool TMemStorage::ReadBool(const std::string& section, const std::string& key, bool def) {
-  return ReadString(section, key, def ? "1" : "0") == "1";
+  const std::string text = ReadString(section, key, "");
+  bool value = def;
+  if (!TryBoolText(text, value))
+    RaiseInvalidSettingsValue(text, section, key, SourceName, SBooleanExpected);
+  return value;
 }
 
 void TMemStorage::ReadSection(const std::string& section, std::vector<std::string>& list) {

@@ -39,24 +39,28 @@ struct TSubSettingsEntry {
 
 class TMemStorage : public TBaseSettingsStorage, public IStorageStreaming {
  public:
-  TMemStorage();
+  // With keepEmptyValues an empty value is stored like any other, so that the store holds a
+  // file's exact content (the analyser's settings file writes empty keys).
+  explicit TMemStorage(bool keepEmptyValues = false);
 
   int32_t QueryInterface(const TGUID& iid, void** obj) override;
 
-  // An empty key or an empty section name writes nothing; an empty value removes the key.
+  // An empty key or an empty section name writes nothing; an empty value removes the key
+  // (unless empty values are kept).
   void WriteString(const std::string& section, const std::string& key,
                    const std::string& value) override;
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& def) override;
   void WriteInteger(const std::string& section, const std::string& key, int32_t value) override;
-  // An empty text gives 0; a text that is no integer raises the invalid-integer error.
+  // An empty text gives 0; a text that is no integer raises SInvalidSettingsValue.
   int32_t ReadInteger(const std::string& section, const std::string& key, int32_t def) override;
   void WriteFloat(const std::string& section, const std::string& key, double value) override;
   // An empty text gives 0; a text that is no number with "." is reported as "Invalid
   // number:" and gives 1.7e308.
   double ReadFloat(const std::string& section, const std::string& key, double def) override;
   void WriteBool(const std::string& section, const std::string& key, bool value) override;
-  // True exactly for the text "1".
+  // 1/0, true/false, yes/no, on/off in any case, or an integer (true when not 0); def when
+  // absent. Any other text raises SInvalidSettingsValue.
   bool ReadBool(const std::string& section, const std::string& key, bool def) override;
   void ReadSection(const std::string& section, std::vector<std::string>& list) override;
   void ReadSectionValues(const std::string& section, std::vector<std::string>& list) override;
@@ -69,6 +73,9 @@ class TMemStorage : public TBaseSettingsStorage, public IStorageStreaming {
   void DeleteKey(const std::string& section, const std::string& key) override;
 
   void Clear();
+  // Where the content came from (a file name), named in the messages about a value that does
+  // not read; empty for none.
+  std::string SourceName;
   // Integers are 32-bit little-endian; texts a count of UTF-16 code units and the units.
   // A store is its sections (name, line count, lines) and its sub-stores (name, store).
   void SaveToStream(TKrnStream& stream) override;
@@ -80,6 +87,7 @@ class TMemStorage : public TBaseSettingsStorage, public IStorageStreaming {
   TMemStorageSection* FindSection(const std::string& section) const;
   void ReadStore(TKrnStream& stream, int depth);
 
+  bool keepEmptyValues_;
   TObjStringList<TMemStorageSection> sections_{true};
   TObjStringList<TSubSettingsEntry> subStorages_{true};
 };

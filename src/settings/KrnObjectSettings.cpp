@@ -84,6 +84,7 @@ void TObjectSettingsFrameBase::LoadFromStorage(ISettingsStorage& storage) {
 void TObjectSettingsFrameBase::SaveToStorage(ISettingsStorage& storage) {
   if (!settings_) return;
   ControlsToSettings();
+  settings_->CheckValues();
   settings_->SaveToStorage(storage);
 }
 

@@ -36,6 +36,9 @@ class TObjectSettings : public TObject {
   // Reads every field, passing the field's default as the default of each read.
   virtual void LoadFromStorage(ISettingsStorage& storage) = 0;
   virtual void SaveToStorage(ISettingsStorage& storage) = 0;
+  // Raises, naming the key, when a field holds a value the kind cannot work with (a port out
+  // of range, an unknown mode); run before the record is stored. Nothing here.
+  virtual void CheckValues() const {}
   // One line that describes the settings to the user; the kind's caption here.
   virtual std::string GetSummary();
 
@@ -101,7 +104,8 @@ class TObjectSettingsFrameBase : public TObject {
   void ReleaseSettings();
   // The record reads the store, then the controls show it; nothing without a record.
   void LoadFromStorage(ISettingsStorage& storage);
-  // The controls go into the record, then the record into the store; nothing without one.
+  // The controls go into the record, whose values are checked, then the record into the
+  // store; nothing without one.
   void SaveToStorage(ISettingsStorage& storage);
 
   TObjectSettings* Settings() const { return settings_; }

@@ -8,6 +8,7 @@
 #include "logmodel/OvDbVersion.h"
 #include "sqlserver/Ov3MsSqlLogMessagesDataSet.h"
 #include "sqlserver/Ov3MsSqlUtils.h"
+#include "sqlserver/SqlServerDacDb.h"
 #include "sqlserver/SqlServerSettings.h"
 
 namespace {
@@ -35,24 +36,41 @@ void TOv3MsSqlDacConnection::SetActive(bool active) {
 }
 
 void TOv3MsSqlDacConnection::CheckPermissions() {
-  std::vector<std::string> held;
-  GetPermissions("", "Database", held);
-  std::string missing;
-  auto append = [&missing](const std::string& item) {
-    if (!missing.empty()) missing += ",";
-    missing += item;
-  };
-  for (const char* required : {"Select", "Update", "Insert", "Delete"}) {
-    bool found = false;
-    for (const auto& h : held) found = found || SameText(h, required);
-    if (!found) append(required);
-  }
-  std::vector<std::string> procedures;
-  GetMissingExecutePermissions(procedures);
-  for (const auto& p : procedures) append("EXECUTE ON " + p);
-  if (!missing.empty()) {
+  FindLogRights();
+  if (!rights_.MissingRead.empty()) {
     Activate(false);
-    RaiseError("Missing database permissions: " + missing);
+    RaiseError(SSqlServerConnectError + std::string(SMissingPermissions) + rights_.MissingRead);
+  }
+}
+
+void TOv3MsSqlDacConnection::FindLogRights() {
+  static const std::vector<TLogRightNeed> needs = {
+      {TLogOperation::Read, "SELECT", "SelectLogMessages"},
+      {TLogOperation::Read, "SELECT", "Settings"},
+      {TLogOperation::Write, "EXECUTE", "InsertLogMessage"},
+      {TLogOperation::Delete, "DELETE", "LogMessages"}};
+  // One round trip for every operation; the names resolve in the login's default schema, as
+  // the statements' names do.
+  std::string sql;
+  for (size_t i = 0; i < needs.size(); ++i)
+    sql += Format(
+        "%sHAS_PERMS_BY_NAME('%s','OBJECT','%s') AS R%d",
+        {i == 0 ? "SELECT " : ",", needs[i].Object, needs[i].Permission, static_cast<int>(i)});
+  StartTransaction("GetPermissions");
+  try {
+    auto q = NewQuery();
+    q->SQL = sql;
+    q->Open();
+    // NULL, an object the login cannot see or that is not there, counts as missing.
+    rights_ = LogRightsOf(needs, [&](const TLogRightNeed& need) {
+      const int field = q->FieldIndex("R" + std::to_string(&need - needs.data()));
+      return !q->Eof() && !q->IsNull(field) && q->AsInteger(field) == 1;
+    });
+    q.reset();
+    Commit();
+  } catch (...) {
+    RollbackAfterError();
+    throw;
   }
 }
 
@@ -169,6 +187,7 @@ TIntf<IV3DbDataSet> TOv3MsSqlDacConnection::SelectMessages(const TDbSelectFilter
 }
 
 void TOv3MsSqlDacConnection::InsertMessage(const TDbLogMessage& m) {
+  rights_.Require(TLogOperation::Write);
   auto q = NewQuery();
   q->SQL =
       "EXEC InsertLogMessage :FunctionID,:ClinicID,:PatientID,:ImageID,:LogSource,:Version,"
@@ -201,6 +220,7 @@ void TOv3MsSqlDacConnection::InsertMessage(const TDbLogMessage& m) {
 }
 
 void TOv3MsSqlDacConnection::DeleteMessages(TDateTime startTime, TDateTime endTime) {
+  rights_.Require(TLogOperation::Delete);
   StartTransaction();
   try {
     auto q = NewQuery();
@@ -237,20 +257,44 @@ TSettingsObjectFactory* RegisterSqlServerKind(TSettingsObjectFactoryList& list,
                               SettingsClassOf<TOv3MsSqlDacSettings>(), frameClass);
 }
 
+namespace {
+
+// Whether the login may read both clinical tables that the test counts; a log viewer's login
+// need not.
+bool MayCount(TOv3MsSqlDacConnection& connection) {
+  auto q = connection.NewQuery();
+  q->SQL =
+      "SELECT HAS_PERMS_BY_NAME('Patients','OBJECT','SELECT') AS Pat,"
+      "HAS_PERMS_BY_NAME('ImageInfo','OBJECT','SELECT') AS Img";
+  q->Open();
+  bool may = !q->Eof();
+  for (const char* column : {"Pat", "Img"}) {
+    const int field = q->FieldIndex(column);
+    may = may && !q->IsNull(field) && q->AsInteger(field) == 1;
+  }
+  return may;
+}
+
+int32_t CountOf(TOv3MsSqlDacConnection& connection, const char* sql, const char* column) {
+  auto q = connection.NewQuery();
+  q->SQL = sql;
+  q->Open();
+  return q->Eof() ? 0 : q->AsInteger(q->FieldIndex(column));
+}
+
+}  // namespace
+
 TSqlServerTestResult TestConnection(TOv3MsSqlDacConnection& connection) {
   TSqlServerTestResult result;
-  auto q = connection.NewQuery();
-  q->SQL = "Select Count(PatientID) as PatCnt from Patients";
-  q->Open();
-  if (!q->Eof()) result.Patients = q->AsInteger(q->FieldIndex("PatCnt"));
-  q->Close();
-  q = connection.NewQuery();
-  q->SQL = "Select Count(ImageID) as ImgCnt from ImageInfo";
-  q->Open();
-  if (!q->Eof()) result.Images = q->AsInteger(q->FieldIndex("ImgCnt"));
-  q->Close();
+  result.Rights = LogRightsText(connection.LogRights());
+  result.Counted = MayCount(connection);
+  if (result.Counted) {
+    result.Patients =
+        CountOf(connection, "Select Count(PatientID) as PatCnt from Patients", "PatCnt");
+    result.Images = CountOf(connection, "Select Count(ImageID) as ImgCnt from ImageInfo", "ImgCnt");
+  }
   // The database name travels as a parameter.
-  q = connection.NewQuery();
+  auto q = connection.NewQuery();
   q->SQL =
       "Select f.physical_name as TblPath from sys.databases as d \r\n"
       "left join sys.master_files as f on f.database_id=d.database_id \r\n"

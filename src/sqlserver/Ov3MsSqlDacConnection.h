@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "logmodel/LogRights.h"
 #include "logmodel/V3DbLogConnection.h"
 #include "sqlserver/OvSqlServerDacConnectionBase.h"
 
@@ -18,7 +19,8 @@ class TOv3MsSqlDacConnection : public TOvSqlServerDacConnectionBase, public IV3D
 
   int32_t QueryInterface(const TGUID& iid, void** obj) override;
 
-  // Connecting also checks the login's permissions, and closes again when some are missing.
+  // Connecting also finds the login's rights on the log, and closes again when it may not
+  // read it; writing and deleting raise then when the login may not do them.
   void SetActive(bool active) override;
   void CheckDbVersion(std::string& version) override;
   bool UsesPatientLink() override { return false; }
@@ -30,8 +32,14 @@ class TOv3MsSqlDacConnection : public TOvSqlServerDacConnectionBase, public IV3D
   // Deletes the messages in [startTime, endTime); a bound of 0 is open.
   void DeleteMessages(TDateTime startTime, TDateTime endTime) override;
 
+  // What the login may do with the log, found when connecting.
+  const TLogRights& LogRights() const { return rights_; }
+
  private:
   void CheckPermissions();
+  void FindLogRights();
+
+  TLogRights rights_;
 };
 
 inline constexpr const char* Ov3DbSqlServerTypeID = "Ov3DbSqlServer";
@@ -46,10 +54,18 @@ TSettingsObjectFactory* RegisterSqlServerKind(TSettingsObjectFactoryList& list,
 
 // What the connection test of the settings frame reports.
 struct TSqlServerTestResult {
+  // False when the login may not read the clinical tables (a log viewer's login).
+  bool Counted = false;
   int32_t Patients = 0;
   int32_t Images = 0;
   std::string DataFolder;
+  // Which operations on the log the login may do (LogRightsText).
+  std::string Rights;
 };
 
-// Runs the counts and the data-file query of the connection test on an activated connection.
+inline constexpr const char* STestedWithoutCounts =
+    "The database connection tested successfully. This login may not count patients and images.";
+
+// Runs the counts (where the login may) and the data-file query of the connection test on an
+// activated connection.
 TSqlServerTestResult TestConnection(TOv3MsSqlDacConnection& connection);

@@ -197,7 +197,7 @@ void TSqlServerDacDb::Connect() {
       RaiseError(ExplainConnectFailure(e, *s, d.target));
     }
   } catch (const std::exception& e) {
-    RaiseError(std::string("Error connectting to SQL server DB: ") + e.what());
+    RaiseError(SSqlServerConnectError + std::string(e.what()));
   }
 }
 

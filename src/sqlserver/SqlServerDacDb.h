@@ -15,6 +15,8 @@ class TSqlServerSettings;
 
 inline constexpr const char* SqlServerOdbcDriver = "FreeTDS";
 inline constexpr const char* SqlServerTdsVersion = "7.4";
+// Starts the message of every failure to open the database.
+inline constexpr const char* SSqlServerConnectError = "Error connecting to SQL server DB: ";
 
 // One value of an ODBC connection string: as it is when plain, else in braces. FreeTDS ends a
 // braced value at the first "};" and takes "}}" literally, so braces are not doubled for it;

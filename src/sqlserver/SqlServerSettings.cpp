@@ -4,6 +4,7 @@
 #include "core/KrnCipher.h"
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
+#include "sqlserver/SqlServerDacDb.h"
 
 const char* const SqlServerDefaultCipherKey = "{5B0E7C3A-91D4-4F2B-A86E-3D17C94F0B62}";
 
@@ -20,19 +21,20 @@ void TSqlServerSettings::LoadFromStorage(ISettingsStorage& s) {
   Port = s.ReadInteger(Section, "Port", DefaultPort);
   DataSource = s.ReadString(Section, "DataSource", DefaultServer);
   UserName = s.ReadString(Section, "UserName", DefaultUser);
-  std::string enciphered = s.ReadString(Section, "PasswordEnc", "");
-  Password.clear();
-  if (!enciphered.empty()) {
-    Password = DecryptPasswordOrWarn(enciphered, CipherKey, Section, "password", {},
-                                     "the default login is used until it is set again");
-  } else {
-    Password = s.ReadString(Section, "Password", "");
-    if (!Password.empty()) GuardPasswordMemory();
-  }
+  // A clear password is one written by hand after the last save (every save removes it): it
+  // wins over the enciphered one.
+  const std::string clear = s.ReadString(Section, "Password", "");
+  if (!clear.empty()) GuardPasswordMemory();
+  const std::string enciphered = s.ReadString(Section, "PasswordEnc", "");
+  Password = !clear.empty() || enciphered.empty()
+                 ? clear
+                 : DecryptPasswordOrWarn(enciphered, CipherKey, Section, "password", {},
+                                         "the password stays empty until it is set again");
   if (Password.empty()) Password = DefaultPassword;
-  // A file that names a login but says nothing of Windows authentication means the login.
-  const bool defaultIntegrated = DefaultIntegratedSecurity && UserName.empty();
-  UseIntegratedSecurity = s.ReadBool(Section, "UseIntegratedSecurity", defaultIntegrated);
+  // A section that names a login but says nothing of Windows authentication means the login.
+  integratedSecurityStored_ = !s.ReadString(Section, "UseIntegratedSecurity", "").empty();
+  UseIntegratedSecurity =
+      s.ReadBool(Section, "UseIntegratedSecurity", DefaultIntegratedSecurityFor(UserName));
   Encryption = s.ReadString(Section, "Encryption", "request");
   TrustServerCertificate = s.ReadBool(Section, "TrustServerCertificate", true);
   CAFile = s.ReadString(Section, "CAFile", "");
@@ -47,12 +49,25 @@ void TSqlServerSettings::SaveToStorage(ISettingsStorage& s) {
   s.WriteString(Section, "UserName", UserName);
   s.DeleteKey(Section, "Password");
   s.WriteString(Section, "PasswordEnc", EncryptPassword(Password, CipherKey));
-  s.WriteBool(Section, "UseIntegratedSecurity", UseIntegratedSecurity);
+  // Left to the rule while it gives the value, so that a login set later (ovlog config in
+  // steps) still switches to it.
+  if (integratedSecurityStored_ || UseIntegratedSecurity != DefaultIntegratedSecurityFor(UserName))
+    s.WriteBool(Section, "UseIntegratedSecurity", UseIntegratedSecurity);
+  else
+    s.DeleteKey(Section, "UseIntegratedSecurity");
   s.WriteString(Section, "Encryption", Encryption);
   s.WriteBool(Section, "TrustServerCertificate", TrustServerCertificate);
   s.WriteString(Section, "CAFile", CAFile);
   s.WriteInteger(Section, "LoginTimeout", LoginTimeout);
   s.WriteInteger(Section, "QueryTimeout", QueryTimeout);
+}
+
+bool TSqlServerSettings::DefaultIntegratedSecurityFor(const std::string& userName) const {
+  return DefaultIntegratedSecurity && userName.empty();
+}
+
+void TSqlServerSettings::CheckValues() const {
+  CheckSqlServerSettings(*this);
 }
 
 std::string TSqlServerSettings::GetSummary() {

@@ -1,6 +1,8 @@
 #pragma once
 // Settings of an SQL Server database: server, database, login, encryption and time limits. The
 // password is held in clear in memory only; the store keeps it enciphered under "PasswordEnc".
+// A clear "Password" key (written by hand) wins over the enciphered one and is removed at the
+// next save.
 
 #include <cstdint>
 #include <string>
@@ -12,7 +14,11 @@ class TSqlServerSettings : public TObjectSettings {
   explicit TSqlServerSettings(TSettingsObjectFactory* factory);
 
   void LoadFromStorage(ISettingsStorage& storage) override;
+  // UseIntegratedSecurity is written when the section held it or it differs from what the
+  // rule gives without it (on unless a user name is set).
   void SaveToStorage(ISettingsStorage& storage) override;
+  // Encryption mode, port, time limits and CA file, as a connect checks them.
+  void CheckValues() const override;
   // "server, database" when both are set, else empty.
   std::string GetSummary() override;
 
@@ -44,6 +50,11 @@ class TSqlServerSettings : public TObjectSettings {
   // The key text of the password cipher: a setting whose default is built in; written only
   // when it differs from that default, never shown.
   std::string CipherKey;
+
+ private:
+  // UseIntegratedSecurity when the section does not say: on unless a login is named.
+  bool DefaultIntegratedSecurityFor(const std::string& userName) const;
+  bool integratedSecurityStored_ = false;
 };
 
 class TOv3MsSqlDacSettings : public TSqlServerSettings {

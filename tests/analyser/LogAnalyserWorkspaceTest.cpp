@@ -1,6 +1,9 @@
 #include "analyser/LogAnalyserWorkspace.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "HistoryLogs.h"
@@ -506,8 +510,67 @@ TEST_F(WorkspaceOnAThread, ReportsOfTheWorkerReachTheApplicationOnTheCallingThre
   for (std::thread::id id : recorded->threads) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
-TEST_F(Workspace, ConnectSavesAModifiedSelectionFirst) {
+TEST_F(Workspace, AnEditIsStoredAtOnceAndASelectionByTheNextConnect) {
+  auto read = [](const std::string& file, const char* section, const char* key) {
+    return KrnNewIntf<ISettingsStorage, TIniFileStorage>(file, false, false)
+        ->ReadString(section, key, "(none)");
+  };
+  // The dialog's OK: DbCfg.ini and the selected kind are in the files before any load.
   SelectLogFolder(dir / "logs");
+  EXPECT_FALSE(ws->Selector().Modified());
+  EXPECT_EQ(read(files.DbCfgFileName, "LogFiles", "LogFilesRoot"), dir / "logs");
+  EXPECT_EQ(read(files.SettingsFileName, "DB", "TypeID"), "OvLogFiles");
+}
+
+TEST_F(Workspace, AWindowKilledWhileItSavesLeavesEachFileOldOrNew) {
+  // The window's save, as OK in the settings dialog runs it, in a process of its own that
+  // writes two configurations over each other until it is killed.
+  const std::string sets[2] = {"a", "b"};
+  auto edit = [&](const std::string& tag) {
+    TDbCfgModel& selector = ws->Selector();
+    selector.Storage().WriteString("LogFiles", "LogFilesRoot", "/logs-" + tag);
+    selector.Storage().WriteString("LogFiles", "CaptionLabel", "caption-" + tag);
+    selector.Storage().WriteString("FirebirdDb", "Server", "db-" + tag);
+    ws->Settings().LastExportDir = "/exports-" + tag;
+    ws->Settings().Window.MaxMessages = tag == "a" ? "100" : "200";
+    selector.SettingsEdited();
+  };
+  auto stored = [&] {
+    auto read = [](const std::string& file, const char* section, const char* key) {
+      return KrnNewIntf<ISettingsStorage, TIniFileStorage>(file, false, false)
+          ->ReadString(section, key, "(none)");
+    };
+    return std::pair{read(files.DbCfgFileName, "LogFiles", "LogFilesRoot") + "|" +
+                         read(files.DbCfgFileName, "LogFiles", "CaptionLabel") + "|" +
+                         read(files.DbCfgFileName, "FirebirdDb", "Server"),
+                     read(files.SettingsFileName, "general", "LastExportDir") + "|" +
+                         read(files.SettingsFileName, "window", "MaxMessages")};
+  };
+  ws->Selector().SetFactory(logFiles);
+  edit("a");
+  const auto a = stored();
+  edit("b");
+  const auto b = stored();
+  ASSERT_NE(a, b);
+  std::mt19937 random(31);
+  for (int round = 0; round < 30; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) edit(sets[i % 2]);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 + random() % 40));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const auto now = stored();
+    EXPECT_TRUE(now.first == a.first || now.first == b.first) << round << ": " << now.first;
+    EXPECT_TRUE(now.second == a.second || now.second == b.second) << round << ": " << now.second;
+  }
+}
+
+TEST_F(Workspace, AKindPickedInTheListIsStoredByTheNextConnect) {
+  ws->Selector().SetFactory(logFiles);
+  ws->Selector().Storage().WriteString("LogFiles", "LogFilesRoot", dir / "logs");
   ASSERT_TRUE(ws->Selector().Modified());
   ws->Connect();
   TIntf<ISettingsStorage> dbCfg =
@@ -721,6 +784,15 @@ TEST_F(Workspace, DiscoversTheSuitesSqlServerDatabase) {
   EXPECT_EQ(dir.Read("cfg/DbCfg.ini"), dir.Read("suite/server/Config/StorageEngine.ini"));
   EXPECT_NE(fs::status(dir.path() / "cfg/DbCfg.ini").permissions() & fs::perms::owner_write,
             fs::perms::none);
+  // A DbCfg.ini made from a suite's file that everybody may read is its user's alone.
+  fs::remove(dir.path() / "cfg/DbCfg.ini");
+  fs::permissions(dir.path() / "suite/server/Config/StorageEngine.ini",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  setenv("ORVANTA_SUITE_PROGRAM", (dir / "suite/Orvanta.exe").c_str(), 1);
+  ws->DiscoverDefaultDatabase();
+  unsetenv("ORVANTA_SUITE_PROGRAM");
+  EXPECT_EQ(fs::status(dir.path() / "cfg/DbCfg.ini").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
 
   // Another kind, or no suite: nothing proposed.
   fs::remove(dir.path() / "cfg/DbCfg.ini");

@@ -20,12 +20,14 @@ class FirebirdAnalyser : public FirebirdTest {
  protected:
   // A DbCfg.ini written by the kind's own settings record (the password enciphered).
   std::string DbCfg(const std::string& server = FirebirdTestServer::Instance().Server(),
-                    const std::string& dbFile = FirebirdTestServer::Instance().DbFile()) {
+                    const std::string& dbFile = FirebirdTestServer::Instance().DbFile(),
+                    const TLogin& login = Login(FirebirdTestServer::AdminUser,
+                                                FirebirdTestServer::AdminPassword)) {
     std::unique_ptr<TObjectSettings> s = factory->CreateSettings();
     auto* fs = CheckedCast<TFirebirdDbSettings>(s.get());
     fs->Server = server;
-    fs->User = FirebirdTestServer::AdminUser;
-    fs->Password = FirebirdTestServer::AdminPassword;
+    fs->User = login.User;
+    fs->Password = login.Password;
     fs->DbFilename = dbFile;
     std::string file = dir / "DbCfg.ini";
     TIntf<ISettingsStorage> store(KrnNew<TIniFileStorage>(file, false, false));
@@ -113,6 +115,25 @@ TEST_F(FirebirdAnalyser, WriteCommitsInBatchesAndReportsEveryMessageRefused) {
                 .toString()
                 .toStdString(),
             "m1,m2,m4,m5");
+}
+
+TEST_F(FirebirdAnalyser, AViewersLoginLoadsAndIsToldWhyItMayNotWrite) {
+  Sql("delete from \"LOGMESSAGE\"");
+  Outcome w = Ovlog({"write", "--db-config", DbCfg(), "--type", "Ov3Firebird"}, Line(1));
+  ASSERT_EQ(w.status, 0) << w.err;
+  const std::string viewer = DbCfg(
+      FirebirdTestServer::Instance().Server(), FirebirdTestServer::Instance().DbFile(),
+      Login(FirebirdTestServer::ViewerUser, FirebirdTestServer::Instance().OrvantaPassword()));
+  Outcome q = Ovlog({"query", "--db-config", viewer, "--type", "Ov3Firebird", "--format", "tsv",
+                     "--columns", "lcText"});
+  EXPECT_EQ(q.status, 0) << q.err;
+  EXPECT_EQ(q.out, "Text\nm1\n");
+  w = Ovlog({"write", "--db-config", viewer, "--type", "Ov3Firebird"}, Line(2));
+  EXPECT_EQ(w.status, 1);
+  EXPECT_EQ(LastLine(w.err),
+            "1 of 1 messages were not stored: Missing database permissions: EXECUTE ON "
+            "P_INSERTLOGMESSAGE");
+  EXPECT_EQ(Count(), 1);
 }
 
 TEST_F(FirebirdAnalyser, AServerKilledDuringAWriteLeavesNoMessageUnaccounted) {

@@ -200,6 +200,46 @@ TEST_F(FirebirdConnection, InsertWhoseTransactionCannotStartOnlyWritesTheLogLine
   logs = nullptr;
 }
 
+TEST_F(FirebirdConnection, EachOperationAsksForTheRightsItUses) {
+  const std::string orvanta = FirebirdTestServer::Instance().OrvantaPassword();
+  struct Case {
+    TLogin login;
+    bool write;
+    const char* rights;  // what a connection test says
+  } cases[] = {
+      {Login(FirebirdTestServer::AdminUser, FirebirdTestServer::AdminPassword), true,
+       "The login may read, write and delete log messages."},
+      {Login("Orvanta", orvanta), true, "The login may read, write and delete log messages."},
+      // A viewer: the log's view and the version table, nothing else.
+      {Login(FirebirdTestServer::ViewerUser, orvanta), false,
+       "The login may read log messages; to write them it needs EXECUTE ON P_INSERTLOGMESSAGE "
+       "and to delete them it needs DELETE ON LOGMESSAGE."},
+  };
+  Sql("delete from \"LOGMESSAGE\" where \"LOGMESSAGE\" = 'rights'");
+  OpenAdmin()->GetInterface<IV3DbLogConnection>()->InsertMessage(Message("kept"));
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.login.User);
+    auto c = NewConnection(k.login);
+    c->Activate(true);
+    auto logs = c->GetInterface<IV3DbLogConnection>();
+    TIntf<IV3DbDataSet> read = logs->SelectMessages(nullptr, 10);
+    EXPECT_FALSE(read->Eof());
+    read = nullptr;
+    const int before = LogMessageCount();
+    EXPECT_EQ(ErrorOf([&] { logs->InsertMessage(Message("rights")); }),
+              k.write ? "(no error)"
+                      : std::string(SMissingPermissions) + "EXECUTE ON P_INSERTLOGMESSAGE");
+    EXPECT_EQ(LogMessageCount(), before + (k.write ? 1 : 0));
+    // A range that holds nothing: only the right is at stake.
+    EXPECT_EQ(ErrorOf([&] { logs->DeleteMessages(EncodeDate(2100, 1, 1), 0); }),
+              k.write ? "(no error)" : std::string(SMissingPermissions) + "DELETE ON LOGMESSAGE");
+    EXPECT_EQ(LogRightsText(c->LogRights()), k.rights);
+    EXPECT_EQ(c->TransactionDepth, 0);
+    logs = nullptr;
+  }
+  Sql("delete from \"LOGMESSAGE\" where \"LOGMESSAGE\" in ('rights', 'kept')");
+}
+
 namespace {
 
 class FirebirdVersion : public FirebirdConnection {

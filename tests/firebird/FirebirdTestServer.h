@@ -37,6 +37,9 @@ class FirebirdTestServer : public ::testing::Environment {
 
   static constexpr const char* AdminUser = "SYSDBA";
   static constexpr const char* AdminPassword = "masterkey";
+  // A login that may read the log and nothing more; its password is ORVANTA's.
+  static constexpr const char* ViewerUser = "VIEWER";
+  const std::string& OrvantaPassword() const { return orvantaPassword_; }
 
  private:
   bool Start(std::string& error);

@@ -69,7 +69,7 @@ TEST_F(IniFileStorageTest, EmptyAndUnparsableTexts) {
   EXPECT_EQ(store->ReadInteger("S", "hex", 0), 31);
   EXPECT_EQ(store->ReadInteger("S", "bad", 5), 5);
   EXPECT_TRUE(store->ReadBool("S", "two", false));
-  EXPECT_FALSE(store->ReadBool("S", "yes", false));
+  EXPECT_TRUE(store->ReadBool("S", "yes", false));
   EXPECT_TRUE(reports.empty());
 
   EXPECT_DOUBLE_EQ(store->ReadFloat("S", "comma", 0), 3.5);

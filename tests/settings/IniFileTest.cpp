@@ -236,7 +236,7 @@ TEST_F(IniFileTest, IntegerAndBooleanTexts) {
   EXPECT_TRUE(ini.ReadBool("N", "two", false));
   EXPECT_FALSE(ini.ReadBool("N", "zero", true));
   for (bool def : {false, true}) {
-    EXPECT_EQ(ini.ReadBool("N", "yes", def), def);
+    EXPECT_TRUE(ini.ReadBool("N", "yes", def));
     EXPECT_EQ(ini.ReadBool("N", "empty", def), def);
   }
 

@@ -105,7 +105,7 @@ TEST_F(MemStorageTest, TypedReads) {
   store.WriteString("S", "true", "true");
   store.WriteBool("S", "one", true);
   store.WriteBool("S", "zero", false);
-  EXPECT_FALSE(store.ReadBool("S", "true", true));
+  EXPECT_TRUE(store.ReadBool("S", "true", false));
   EXPECT_TRUE(store.ReadBool("S", "one", false));
   EXPECT_FALSE(store.ReadBool("S", "zero", true));
   EXPECT_TRUE(store.ReadBool("S", "absent", true));
@@ -118,7 +118,7 @@ TEST_F(MemStorageTest, TypedReads) {
   EXPECT_EQ(store.ReadInteger("S", "hex", 0), 31);
   EXPECT_EQ(store.ReadInteger("S", "absent", 8), 8);
   EXPECT_EQ(ErrorText([&] { store.ReadInteger("S", "bad", 0); }),
-            "'abc' is not a valid integer value");
+            "Invalid value \"abc\" of key bad in section [S]: a whole number is expected");
 
   store.WriteFloat("S", "f", 2.5);
   store.WriteString("S", "comma", "2,5");
@@ -137,7 +137,8 @@ TEST_F(MemStorageTest, EmptyStoredTextsReadAsZero) {
   EXPECT_EQ(store.ReadString("S", "k", "def"), "");
   EXPECT_EQ(store.ReadInteger("S", "k", 9), 0);
   EXPECT_EQ(store.ReadFloat("S", "k", 9), 0);
-  EXPECT_FALSE(store.ReadBool("S", "k", true));
+  // A boolean says nothing then, as in a file.
+  EXPECT_TRUE(store.ReadBool("S", "k", true));
 }
 
 TEST_F(MemStorageTest, SubStoresAreKeptByName) {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,8 @@
 #include "SettingsTestSupport.h"
 #include "core/KrnError.h"
 #include "settings/KrnClasses.h"
+#include "settings/SettingsBaseline.h"
+#include "support/ReplacementCounter.h"
 #include "support/RunInChild.h"
 
 namespace {
@@ -45,31 +46,6 @@ std::vector<std::string> Content(ISettingsStorage& store) {
   }
   return all;
 }
-
-// Replacements of a file: renames onto its name, and writes closed on it in place.
-class TReplacementCounter {
- public:
-  TReplacementCounter(const std::filesystem::path& folder, std::string name)
-      : fd_(inotify_init1(IN_NONBLOCK)), name_(std::move(name)) {
-    inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
-  }
-  ~TReplacementCounter() { close(fd_); }
-  int Count() {
-    int n = 0;
-    alignas(inotify_event) char buf[65536];
-    for (ssize_t len; (len = read(fd_, buf, sizeof buf)) > 0;)
-      for (char* p = buf; p < buf + len;) {
-        auto* e = reinterpret_cast<inotify_event*>(p);
-        if (e->len > 0 && name_ == e->name) ++n;
-        p += sizeof(inotify_event) + e->len;
-      }
-    return n;
-  }
-
- private:
-  int fd_;
-  std::string name_;
-};
 
 // A source that fails while it is read, after its first section.
 class TFailingSource : public TMemStorage {
@@ -207,4 +183,47 @@ TEST(SettingsAssign, AFolderThatRefusesNewFilesGetsItsWritableFileRewrittenInPla
   ASSERT_EQ(stat(name.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(TScratchFolder::ListingOf(locked), "DbCfg.ini;");
+}
+
+TEST(SettingsAssign, ASaveWritesOnlyWhatThisProgramChangedOverWhatTheFileHoldsThen) {
+  TScratchFolder folder;
+  const std::string name = folder.File("DbCfg.ini");
+  WriteWholeFile(name,
+                 "[FirebirdDb]\nServer=db01\nUser=reader\nClientDllFn=\n\n[LogFiles]\n"
+                 "LogFilesRoot=/logs\n");
+  // A window loads the file into its working copy ...
+  TSettingsBaseline baseline(false);
+  TIntf<ISettingsStorage> working = CopyOfSettings(*OpenIni(name));
+  baseline.Take(*working);
+  // ... while another program changes one key, adds one and removes one.
+  TIntf<ISettingsStorage> other = OpenIni(name);
+  other->WriteString("FirebirdDb", "Server", "db02");
+  other->WriteString("FirebirdDb", "ConnectTimeout", "30");
+  other->DeleteKey("LogFiles", "LogFilesRoot");
+
+  // The dialog shows what the file holds now, the window's own change kept.
+  working->WriteString("FirebirdDb", "User", "writer");
+  working = baseline.Rebase(*working, *OpenIni(name));
+  EXPECT_EQ(working->ReadString("FirebirdDb", "Server", ""), "db02");
+  EXPECT_EQ(working->ReadString("FirebirdDb", "User", ""), "writer");
+  EXPECT_FALSE(working->ValueExists("LogFiles", "LogFilesRoot"));
+
+  // Saving writes the window's one change, in one replacement; the rest is the other's.
+  working->WriteString("FirebirdDb", "DbFilename", "/d.fdb");
+  other->WriteString("FirebirdDb", "Server", "db03");
+  TReplacementCounter counter(folder.Path(), "DbCfg.ini");
+  baseline.WriteChanges(*working, *OpenIni(name));
+  EXPECT_EQ(counter.Count(), 1);
+  EXPECT_EQ(ReadWholeFile(name),
+            "[FirebirdDb]\nServer=db03\nUser=writer\nClientDllFn=\n"
+            "ConnectTimeout=30\nDbFilename=/d.fdb\n\n[LogFiles]\n");
+  // A save with nothing changed since writes nothing at all.
+  baseline.WriteChanges(*CopyOfSettings(baseline.Values()), *OpenIni(name));
+  EXPECT_EQ(counter.Count(), 0);
+  // A key removed here is removed there.
+  TIntf<ISettingsStorage> now = CopyOfSettings(baseline.Values());
+  now->DeleteKey("FirebirdDb", "DbFilename");
+  baseline.WriteChanges(*now, *OpenIni(name));
+  EXPECT_EQ(OpenIni(name)->ReadString("FirebirdDb", "DbFilename", "(none)"), "(none)");
+  EXPECT_EQ(counter.Count(), 1);
 }

@@ -34,7 +34,7 @@ TEST_F(SqlServerConnect, LoginByUserAndPasswordAndItsRefusal) {
 
   auto wrong = Open(db, kUser, "Se;cr}et", false);
   std::string error = ErrorOf([&] { wrong->Activate(true); });
-  EXPECT_EQ(error.rfind("Error connectting to SQL server DB: ", 0), 0u) << error;
+  EXPECT_EQ(error.rfind("Error connecting to SQL server DB: ", 0), 0u) << error;
   EXPECT_NE(error.find("Login failed for user 'orvanta'."), std::string::npos) << error;
   EXPECT_EQ(error.find("Se;cr"), std::string::npos) << error;
   EXPECT_FALSE(wrong->IsConnected());
@@ -72,7 +72,7 @@ TEST_F(SqlServerConnect, ServerAddressFormsReachTheServer) {
   auto other = Open(db, kUser, kUserPassword, false);
   Rec(*other).Port = 1;
   std::string error = ErrorOf([&] { other->Activate(true); });
-  EXPECT_EQ(error.rfind("Error connectting to SQL server DB: ", 0), 0u) << error;
+  EXPECT_EQ(error.rfind("Error connecting to SQL server DB: ", 0), 0u) << error;
 }
 
 TEST_F(SqlServerTransactions, NestedLevelsMakeOneServerTransaction) {
@@ -116,38 +116,82 @@ TEST_F(SqlServerTransactions, NestedLevelsMakeOneServerTransaction) {
   EXPECT_TRUE(c->IsConnected());
 }
 
-TEST_F(SqlServerChecks, MissingPermissionsAreListedAndCloseTheConnection) {
-  std::string db = NewDatabase(TSettingsLayout::slScoped, "6.0", false);
-  Admin(db, "GRANT SELECT, INSERT TO orvanta; GRANT EXECUTE TO orvanta");
-  auto c = Open(db, kUser, kUserPassword, false);
-  EXPECT_EQ(ErrorOf([&] { c->Activate(true); }), "Missing database permissions: Update,Delete");
-  EXPECT_FALSE(c->IsConnected());
-
-  // Upper-case names satisfy the check; every procedure that may not run is named.
-  Admin(db,
-        "GRANT UPDATE, DELETE TO orvanta; CREATE PROCEDURE PurgeLog @Days int AS INSERT INTO "
-        "Patients(PatientID) VALUES(@Days); DENY EXECUTE ON dbo.InsertLogMessage TO orvanta; "
-        "DENY EXECUTE ON dbo.PurgeLog TO orvanta");
-  std::string error = ErrorOf([&] { c->Activate(true); });
-  EXPECT_TRUE(error ==
-                  "Missing database permissions: EXECUTE ON dbo.InsertLogMessage,EXECUTE ON "
-                  "dbo.PurgeLog" ||
-              error ==
-                  "Missing database permissions: EXECUTE ON dbo.PurgeLog,EXECUTE ON "
-                  "dbo.InsertLogMessage")
-      << error;
-  EXPECT_FALSE(c->IsConnected());
+TEST_F(SqlServerChecks, EachOperationAsksForTheRightsItUses) {
+  const std::string connectError =
+      std::string("Error connecting to SQL server DB: ") + SMissingPermissions;
+  const std::string writeError = std::string(SMissingPermissions) + "EXECUTE ON InsertLogMessage";
+  const std::string deleteError = std::string(SMissingPermissions) + "DELETE ON LogMessages";
+  struct Case {
+    const char* grants;
+    const char* connect;  // empty: connects
+    bool write, erase;
+    const char* rights;  // what the connection test says
+  } cases[] = {
+      {"GRANT SELECT, INSERT, UPDATE, DELETE TO orvanta; GRANT EXECUTE TO orvanta", "", true, true,
+       "The login may read, write and delete log messages."},
+      // A viewer: the log's view and the version table, nothing else.
+      {"GRANT SELECT ON SelectLogMessages TO orvanta; GRANT SELECT ON dbo.Settings TO orvanta", "",
+       false, false,
+       "The login may read log messages; to write them it needs EXECUTE ON InsertLogMessage "
+       "and to delete them it needs DELETE ON LogMessages."},
+      {"GRANT SELECT ON SelectLogMessages TO orvanta; GRANT SELECT ON Settings TO orvanta; "
+       "GRANT EXECUTE ON InsertLogMessage TO orvanta",
+       "", true, false,
+       "The login may read and write log messages; to delete them it needs DELETE ON "
+       "LogMessages."},
+      {"GRANT SELECT, DELETE TO orvanta; DENY EXECUTE ON dbo.InsertLogMessage TO orvanta", "",
+       false, true,
+       "The login may read and delete log messages; to write them it needs EXECUTE ON "
+       "InsertLogMessage."},
+      {"GRANT SELECT ON SelectLogMessages TO orvanta", "SELECT ON Settings", false, false, ""},
+      {"GRANT EXECUTE TO orvanta", "SELECT ON SelectLogMessages,SELECT ON Settings", false, false,
+       ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.grants);
+    const std::string db = NewDatabase(TSettingsLayout::slScoped, "6.0", false);
+    Admin(db, k.grants);
+    Admin(db,
+          "INSERT INTO LogMessages(FunctionID, PatientID, ImageID, ComputerName, UserName, "
+          "ClientName, LinkUser, LocationName, Version, Message, Parameters, ErrorText, "
+          "TimeOfMessage) VALUES(23, '', '', 'WS07', 'smith', '', '', '', '', 'kept', '', '', "
+          "'2024-05-01 10:00:00')");
+    auto c = Open(db, kUser, kUserPassword, false);
+    const std::string error = ErrorOf([&] { c->Activate(true); });
+    if (*k.connect) {
+      EXPECT_EQ(error, connectError + k.connect);
+      EXPECT_FALSE(c->IsConnected());
+      continue;
+    }
+    ASSERT_EQ(error, "(no error)");
+    TIntf<IV3DbLogConnection> logs = c->GetInterface<IV3DbLogConnection>();
+    TIntf<IV3DbDataSet> read = logs->SelectMessages(nullptr, 10);
+    EXPECT_FALSE(read->Eof());
+    read = nullptr;
+    TDbLogMessage m;
+    m.TimeStamp = EncodeDate(2024, 5, 2);
+    m.Text = "written";
+    EXPECT_EQ(ErrorOf([&] { logs->InsertMessage(m); }), k.write ? "(no error)" : writeError);
+    EXPECT_EQ(ErrorOf([&] { logs->DeleteMessages(EncodeDate(2024, 5, 1), 0); }),
+              k.erase ? "(no error)" : deleteError);
+    // The delete takes every row from May 1 on, the written one too.
+    EXPECT_EQ(AdminValue(db, "select count(*) from LogMessages"), k.erase   ? "0"
+                                                                  : k.write ? "2"
+                                                                            : "1");
+    EXPECT_EQ(LogRightsText(c->LogRights()), k.rights);
+  }
 }
 
 TEST_F(SqlServerChecks, PermissionCheckRunsBeforeTheVersionCheck) {
   std::string db = NewDatabase(TSettingsLayout::slScoped, "5.0", false);
-  Admin(db, "GRANT SELECT, INSERT, DELETE TO orvanta; GRANT EXECUTE TO orvanta");
+  Admin(db, "GRANT SELECT ON SelectLogMessages TO orvanta");
   auto c = Open(db, kUser, kUserPassword, false);
   log->lines.clear();
-  EXPECT_EQ(ErrorOf([&] { c->Activate(true); }), "Missing database permissions: Update");
+  EXPECT_EQ(ErrorOf([&] { c->Activate(true); }),
+            std::string("Error connecting to SQL server DB: ") + SMissingPermissions +
+                "SELECT ON Settings");
   EXPECT_EQ(CountOf(log->lines, "Starting transaction CheckDbVersion"), 0u);
   EXPECT_EQ(CountOf(log->lines, "Starting transaction GetPermissions"), 1u);
-  EXPECT_EQ(CountOf(log->lines, "Starting transaction GetMissingExecutePermissions"), 1u);
 }
 
 TEST_F(SqlServerChecks, EveryVersionOutcome) {

@@ -109,7 +109,7 @@ TEST_F(SqlServerNetwork, EncryptionOfEveryServerModeWithEveryClientSetting) {
   }
   EXPECT_EQ(Connect(TdsPort(), [](TSqlServerSettings& s) { s.Encryption = "Request"; }), "TRUE");
   Contains(Connect(TdsPort(), [](TSqlServerSettings& s) { s.Encryption = "yes"; }),
-           "Error connectting to SQL server DB: The Encryption setting \"yes\" is not one of off, "
+           "Error connecting to SQL server DB: The Encryption setting \"yes\" is not one of off, "
            "request, require");
 }
 
@@ -126,7 +126,7 @@ TEST_F(SqlServerNetwork, CertificateIsCheckedWhenTheServerIsNotTrusted) {
   EXPECT_EQ(Connect(server.Port(), checked("127.0.0.1", server.CaFile())), "TRUE");
   EXPECT_EQ(Connect(server.Port(), checked("localhost", server.CaFile())), "TRUE");
   const std::string refused = Connect(server.Port(), checked("127.0.0.1", server.OtherCaFile()));
-  Contains(refused, "Error connectting to SQL server DB: The certificate of the server 127.0.0.1,");
+  Contains(refused, "Error connecting to SQL server DB: The certificate of the server 127.0.0.1,");
   Contains(refused, "is not signed by the certificate authority in " + server.OtherCaFile());
   Contains(refused, "TrustServerCertificate=1");
   // Without a CA file the system's authorities decide, and they do not know the test CA.
@@ -166,7 +166,7 @@ TEST_F(SqlServerNetwork, SilentServerIsGivenUpAfterTheLoginTimeout) {
   const std::string error =
       Connect(silent.Port(), [](TSqlServerSettings& s) { s.LoginTimeout = 2; });
   const double seconds = SecondsSince(start);
-  EXPECT_EQ(error, "Error connectting to SQL server DB: The server 127.0.0.1," +
+  EXPECT_EQ(error, "Error connecting to SQL server DB: The server 127.0.0.1," +
                        std::to_string(silent.Port()) + " did not answer within 2 s");
   EXPECT_GE(seconds, 1.5);
   EXPECT_LT(seconds, 8.0);

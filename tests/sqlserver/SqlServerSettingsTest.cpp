@@ -71,11 +71,11 @@ TEST_F(SqlServerSettings, ClearPasswordIsMigratedToTheEncipheredKey) {
   // The built-in key text is never written.
   EXPECT_FALSE(store->ValueExists("SqlServerDac", "CipherKey"));
 
-  // The enciphered key wins over a clear one that reappears.
+  // A clear one written by hand after the save is the newer: it wins, as for Firebird.
   store->WriteString("SqlServerDac", "Password", "other");
   auto back = NewRecord();
   back->LoadFromStorage(*store);
-  EXPECT_EQ(back->Password, "clear;}pw");
+  EXPECT_EQ(back->Password, "other");
   EXPECT_EQ(back->DataSource, "db01");
 }
 

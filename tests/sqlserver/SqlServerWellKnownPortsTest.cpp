@@ -86,7 +86,7 @@ TEST_F(SqlServerWellKnownPorts, NamedInstanceThroughTheBrowserAndAPortThatWins) 
   // The Browser does not know this instance: a port that is set is used without asking it.
   EXPECT_EQ(reach("127.0.0.1\\ELSEWHERE", port), "(no error)");
   const std::string unknown = reach("127.0.0.1\\ELSEWHERE", 0);
-  EXPECT_EQ(unknown.rfind("Error connectting to SQL server DB: The instance ELSEWHERE on "
+  EXPECT_EQ(unknown.rfind("Error connecting to SQL server DB: The instance ELSEWHERE on "
                           "127.0.0.1 was not found: the SQL Server Browser on 127.0.0.1 (UDP "
                           "port 1434) did not answer within 2 s.",
                           0),

@@ -62,7 +62,10 @@ class ChildProcess {
     if (in_ >= 0) close(in_);
     in_ = -1;
   }
-  void Signal(int signal) { kill(pid_, signal); }
+  // Nothing once the child was reaped: kill(-1) would reach every process of the user.
+  void Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+  }
 
   // Waits until the child's main thread blocks signal (from /proc), so that a signal sent then
   // meets the program's own handling and not the default action of a program still starting.

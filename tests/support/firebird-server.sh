@@ -3,9 +3,10 @@
 #
 #   firebird-server.sh run DIR PORT ORVANTA_PASSWORD
 #       Lays out DIR (private root with its own configuration, lock and temporary folders, a
-#       security database with the users SYSDBA/masterkey and ORVANTA), then replaces itself
-#       with the SuperServer listening on 127.0.0.1:PORT in the foreground, so the caller's
-#       child process is the server.
+#       security database with the users SYSDBA/masterkey, ORVANTA and VIEWER, the latter two
+#       with ORVANTA_PASSWORD; schema.sql lets VIEWER read the log and nothing more), then
+#       replaces itself with the SuperServer listening on 127.0.0.1:PORT in the foreground, so
+#       the caller's child process is the server.
 #   firebird-server.sh createdb DIR PORT DBFILE SCHEMA_SQL [CHARSET]
 #       Creates DBFILE on the running server as SYSDBA, with the default character set CHARSET
 #       (UTF8 unless given; NONE for databases of old suite versions), and runs SCHEMA_SQL in it.
@@ -41,6 +42,7 @@ CONF
     isql-fb -q -user SYSDBA "$D/security3.fdb" <<SQL
 create user SYSDBA password 'masterkey' using plugin Srp;
 create user Orvanta password '$PASSWORD' using plugin Srp;
+create user Viewer password '$PASSWORD' using plugin Srp;
 commit;
 SQL
   fi

@@ -16,7 +16,9 @@ and enforces NOT NULL. --encryption supported offers TLS for the login only (a s
 Each database is the SQLite file DIR/<name>.sqlite; the server-wide logins and permissions live
 in DIR/srv.sqlite and are attached to every session as schema "srv". Prints "PORT <n>" once it
 listens. The administrator login "sa" holds every permission and may run the administrative
-statements: CREATE DATABASE, CREATE LOGIN ... WITH PASSWORD, GRANT/DENY ... TO, CREATE
+statements: CREATE DATABASE, CREATE LOGIN ... WITH PASSWORD, GRANT/DENY ... [ON object] TO
+(on the database, or on one table, view or procedure: a statement needs its permission on every
+object it names, as on the real server, so a login may read a view and nothing else), CREATE
 PROCEDURE ... AS INSERT ..., and OV_STALL_NEXT_RESULT n: the next result of more than n rows
 sends n of them and then nothing more. Other statements are translated from T-SQL where the
 dialects differ (TOP n, EXEC of a procedure, @Pn parameters, string "+", fn_my_permissions,
@@ -95,6 +97,18 @@ for _name in ("VARCHAR", "CHAR"):
 def datetime_text(dt):
     """The one stored form of a date-time: milliseconds, so text comparison orders them."""
     return dt.strftime("%Y-%m-%d %H:%M:%S.%f")[:23]
+
+
+def object_name(securable):
+    """An object's name without brackets and without the schema dbo."""
+    name = securable.replace("[", "").replace("]", "")
+    return name[4:] if name.lower().startswith("dbo.") else name
+
+
+def statement_objects(sql):
+    """The tables and views a statement reads or changes, by name."""
+    names = re.findall(r"(?i)\b(?:from|join|into|update)\s+((?:\[?\w+\]?\.)?\[?\w+\]?)", sql)
+    return [object_name(n) for n in names]
 
 
 def quotename(s):
@@ -220,8 +234,8 @@ class Session:
             return 1
         if securable is None:
             return None
-        obj = securable.replace("[", "").replace("]", "")
-        match = "(object=? or 'dbo.'||object=?)"
+        obj = object_name(securable)
+        match = "(object=? or object='dbo.'||?)"
         denied = self.db.execute(
             "select 1 from srv.denied where login=? and db=? and permission_name=? and " + match,
             (self.login, self.database, permission, obj, obj)).fetchone()
@@ -234,15 +248,15 @@ class Session:
             (self.login, self.database, permission, obj, obj)).fetchone()
         return 1 if granted else 0
 
-    def check_permission(self, permission):
+    def check_permission(self, permission, sql):
+        """A statement needs the permission on every object it names: a grant on the database
+        or on the object, as on the real server (a SELECT of values alone needs none)."""
         if self.is_sa():
             return
-        row = self.db.execute(
-            "select 1 from srv.permissions where login=? and db=? and permission_name=? and "
-            "object=''", (self.login, self.database, permission)).fetchone()
-        if not row:
-            raise SqlError("The %s permission was denied on the database '%s'."
-                           % (permission.upper(), self.database), 229, 14)
+        for obj in statement_objects(sql):
+            if self.has_perms_by_name(obj, "OBJECT", permission) != 1:
+                raise SqlError("The %s permission was denied on the object '%s', database '%s', "
+                               "schema 'dbo'." % (permission, obj, self.database), 229, 14)
 
     # -- catalogue views, refreshed before a statement that reads them
 
@@ -309,7 +323,7 @@ class Session:
         needed = {"select": "SELECT", "insert": "INSERT", "update": "UPDATE",
                   "delete": "DELETE"}.get(verb)
         if needed and not self.touches_only_catalogue(low):
-            self.check_permission(needed)
+            self.check_permission(needed, sql)
         self.refresh_catalogue(sql)
         return self.run_sqlite(translate(sql), params)
 

@@ -87,8 +87,11 @@ void TDbCfgFrame::DbSelectorSelect(int index) {
 void TDbCfgFrame::SelectDbBtnClick() {
   if (!model_) return;
   try {
+    // The dialog shows what the file holds now, and OK stores the edit at once.
+    model_->BeginEdit();
     TObjectSettingsEditForm dlg(this);
-    if (dlg.Execute(model_->Factory(), model_->Storage())) model_->SettingsEdited();
+    dlg.OnAccept = [this] { model_->SettingsEdited(); };
+    dlg.Execute(model_->Factory(), model_->Storage());
   } catch (const std::exception& e) {
     ShowMessageDialog(e.what(), TMsgDlgType::mtError);
   }

@@ -27,7 +27,8 @@ class TDbCfgFrame : public QWidget {
   QLabel* DbSummaryLabel;
 
   void DbSelectorSelect(int index);
-  // The edit dialog on the model's working store; OK makes the model read it again.
+  // The edit dialog on the model's working store, refreshed from the file first; OK makes
+  // the model read it again and store it.
   void SelectDbBtnClick();
 
  private:

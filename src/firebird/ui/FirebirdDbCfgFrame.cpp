@@ -3,11 +3,13 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "core/KrnApp.h"
@@ -16,16 +18,18 @@
 #include "core/KrnLang.h"
 #include "core/KrnUtils.h"
 #include "firebird/FirebirdDbSettings.h"
+#include "firebird/Ov3FirebirdConnection.h"
 #include "settings/ui/KrnShellDialogs.h"
 
 namespace {
 
-constexpr int kServerText = 1999;      // "Server"
-constexpr int kPortNumberText = 3210;  // "Port number"
-constexpr int kUserNameText = 1493;    // "User name"
-constexpr int kAutoDetectText = 1839;  // "Leave blank for auto detect"
-constexpr int kPasswordText = 764;     // "Password:"
-constexpr int kDatabaseText = 499;     // "&Database"
+constexpr int kServerText = 1999;          // "Server"
+constexpr int kPortNumberText = 3210;      // "Port number"
+constexpr int kUserNameText = 1493;        // "User name"
+constexpr int kAutoDetectText = 1839;      // "Leave blank for auto detect"
+constexpr int kPasswordText = 764;         // "Password:"
+constexpr int kDatabaseText = 499;         // "&Database"
+constexpr int kTestConnectionText = 1853;  // "Test connection"
 constexpr int kOrvantaFirebirdPort = 30500;
 
 QString Q(const std::string& s) {
@@ -107,6 +111,12 @@ TFirebirdDbCfgFrame::TFirebirdDbCfgFrame(TFrameOwner owner) : TObjectSettingsFra
     grid->addWidget(edit, row++, 1);
   }
   grid->addWidget(SelectDbPathBtn, 1, 2);
+  TestConnectionBtn = new QPushButton(Q(GetText(kTestConnectionText)), this);
+  TestConnectionBtn->setObjectName("TestConnectionBtn");
+  TestConnectionBtn->setAutoDefault(false);
+  connect(TestConnectionBtn, &QPushButton::clicked, this,
+          &TFirebirdDbCfgFrame::TestConnectionBtnClick);
+  grid->addWidget(TestConnectionBtn, row++, 1, Qt::AlignLeft);
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(row, 1);
 }
@@ -139,4 +149,13 @@ void TFirebirdDbCfgFrame::SelectDbPathBtnClick() {
   // The server opens the file itself, so the path must be one on the server's own disks.
   if (IsNetworkPath(path)) RaiseError(SDbPathNotLocal);
   DbPathEdit->setText(Q(path));
+}
+
+void TFirebirdDbCfgFrame::TestConnectionBtnClick() {
+  TestEnteredSettings([](TObjectSettingsObject& object) {
+    auto* connection = dynamic_cast<TOv3FirebirdConnection*>(&object);
+    if (!connection) return std::string();
+    connection->Activate(true);
+    return std::string(SFirebirdTested) + "\r\n" + LogRightsText(connection->LogRights());
+  });
 }

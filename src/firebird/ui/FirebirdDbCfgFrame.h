@@ -1,17 +1,19 @@
 #pragma once
-// The editor frame of a Firebird database: server and port, database file, login. The edits
-// show a grey hint while empty.
+// The editor frame of a Firebird database: server and port, database file, login, and a button
+// that tests the entered settings against the server. The edits show a grey hint while empty.
 
 #include "settings/ui/KrnObjectSettingsFrame.h"
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 class TFirebirdDbSettings;
 
 inline constexpr const char* SDbPathNotLocal =
     "Path to the database must be a local path on the database computer";
 inline constexpr const char* FirebirdDbFilter = "Firebird databases (*.fdb)";
+inline constexpr const char* SFirebirdTested = "The database connection tested successfully.";
 
 class TFirebirdDbCfgFrame : public TObjectSettingsFrame {
   Q_OBJECT
@@ -25,6 +27,10 @@ class TFirebirdDbCfgFrame : public TObjectSettingsFrame {
   // The file-open dialog on the edit's path; a network path fails with SDbPathNotLocal and
   // leaves the edit as it was. The button shows that failure in an error box.
   void SelectDbPathBtnClick();
+  // Opens a separate connection on the entered settings as the analyser would (connect and
+  // version check) and says in an information box which operations on the log the login may
+  // do; any failure goes to an error box instead.
+  void TestConnectionBtnClick();
 
   QLabel* ServerLabel;
   QLineEdit* ServerEdit;
@@ -35,6 +41,7 @@ class TFirebirdDbCfgFrame : public TObjectSettingsFrame {
   QLineEdit* UserNameEdit;
   QLabel* PasswordLabel;
   QLineEdit* PasswordEdit;
+  QPushButton* TestConnectionBtn;
 
  private:
   TFirebirdDbSettings& FirebirdSettings() const;

@@ -102,7 +102,8 @@ std::vector<TFolderEntry> ListFiles(const std::string& folder) {
 }
 
 TError WriteNewFile(const std::string& path, std::string_view data) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // The owner's alone before its first byte: settings files hold passwords.
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return LastError();
   TError err = WriteAndClose(fd, data, true);
   if (err != 0) unlink(path.c_str());

@@ -78,6 +78,7 @@ void TObjectSettingsEditForm::OkBtnClick() {
   if (!frame_) return;
   try {
     frame_->SaveToStorage(*storage_);
+    if (OnAccept) OnAccept();
   } catch (const std::exception& e) {
     // The dialog stays open so the user can correct the entry.
     ShowMessageDialog(e.what(), TMsgDlgType::mtError);

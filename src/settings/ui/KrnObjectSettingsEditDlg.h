@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 #include "settings/KrnObjectSettings.h"
 #include "settings/KrnSettingsStorageIntf.h"
 
@@ -21,6 +23,10 @@ class TObjectSettingsEditForm : public QDialog {
   // Shows factory's frame on storage; true when the user accepted and the store was written.
   // A factory without a frame (or none) gives false at once, without showing anything.
   bool Execute(TSettingsObjectFactory* factory, ISettingsStorage& storage);
+
+  // Runs after OK wrote the frame into the store (to store it further); a failure keeps the
+  // dialog open with its message.
+  std::function<void()> OnAccept;
 
   QPushButton* OkBtn;
   QPushButton* CancelBtn;

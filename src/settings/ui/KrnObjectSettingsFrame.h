@@ -4,6 +4,9 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <string>
+
 #include "settings/KrnObjectSettings.h"
 
 class TObjectSettingsFrame : public QWidget, public TObjectSettingsFrameBase {
@@ -13,4 +16,11 @@ class TObjectSettingsFrame : public QWidget, public TObjectSettingsFrameBase {
   // owner is the parent widget (a QWidget*), or nullptr.
   explicit TObjectSettingsFrame(TFrameOwner owner);
   ~TObjectSettingsFrame() override;
+
+ protected:
+  // A connection test of the entered settings, under the busy cursor: the controls go into a
+  // store of their own, from which the kind's factory makes a separate object (the
+  // analyser's stays untouched); test opens it and returns the text of an information box,
+  // or nothing to show. Any failure goes to an error box instead; the dialog stays open.
+  void TestEnteredSettings(const std::function<std::string(TObjectSettingsObject&)>& test);
 };

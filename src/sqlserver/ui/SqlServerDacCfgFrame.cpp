@@ -6,14 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <exception>
-#include <memory>
-
 #include "core/KrnApp.h"
-#include "core/KrnCursor.h"
 #include "core/KrnFormat.h"
 #include "core/KrnLang.h"
-#include "settings/KrnMemStorage.h"
 #include "sqlserver/Ov3MsSqlDacConnection.h"
 #include "sqlserver/SqlServerSettings.h"
 
@@ -41,26 +36,15 @@ TSqlServerDacCfgFrame::TSqlServerDacCfgFrame(TFrameOwner owner) : TSqlServerCfgF
 }
 
 void TSqlServerDacCfgFrame::TestConnectionBtnClick() {
-  TIntf<IInterface> busy = BusyCursor();
-  try {
-    RunConnectionTest();
-  } catch (const std::exception& e) {
-    // The test reports every failure itself; the dialog stays open.
-    ShowMessageDialog(e.what(), TMsgDlgType::mtError);
-  }
-}
-
-void TSqlServerDacCfgFrame::RunConnectionTest() {
-  TIntf<ISettingsStorage> store = KrnNewIntf<ISettingsStorage, TMemStorage>();
-  SaveToStorage(*store);
-  // A separate connection with exactly the entered settings; the analyser's stays untouched.
-  std::unique_ptr<TObjectSettingsObject> object =
-      SqlServerSettings().Factory()->CreateObjectFromStorage(*store);
-  auto* connection = dynamic_cast<TOv3MsSqlDacConnection*>(object.get());
-  if (!connection) return;
-  connection->Activate(true);
-  const TSqlServerTestResult result = TestConnection(*connection);
-  ShowMessageDialog(Format(GetText(kTestedText) + "\r\n" + GetText(kDatabaseFolderText),
-                           {result.Patients, result.Images, result.DataFolder}),
-                    TMsgDlgType::mtInformation);
+  TestEnteredSettings([](TObjectSettingsObject& object) {
+    auto* connection = dynamic_cast<TOv3MsSqlDacConnection*>(&object);
+    if (!connection) return std::string();
+    connection->Activate(true);
+    const TSqlServerTestResult result = TestConnection(*connection);
+    const std::string tested = result.Counted
+                                   ? Format(GetText(kTestedText), {result.Patients, result.Images})
+                                   : std::string(STestedWithoutCounts);
+    return tested + "\r\n" + Format(GetText(kDatabaseFolderText), {result.DataFolder}) + "\r\n" +
+           result.Rights;
+  });
 }

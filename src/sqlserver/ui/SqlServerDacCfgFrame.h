@@ -18,7 +18,4 @@ class TSqlServerDacCfgFrame : public TSqlServerCfgFrame {
   void TestConnectionBtnClick();
 
   QPushButton* TestConnectionBtn;
-
- private:
-  void RunConnectionTest();
 };

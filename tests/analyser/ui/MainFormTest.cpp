@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -8,6 +9,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
@@ -442,13 +444,13 @@ TEST_F(WindowMainForm, SelectorEditDialogOkWritesCancelAndEscapeDoNot) {
     const bool written = how == kOk || how == kEnter;
     EXPECT_EQ(model.Storage().ReadString("LogFiles", "LogFilesRoot", ""),
               written ? folder : before);
-    EXPECT_EQ(model.Modified(), written);
+    // OK stores at once, in DbCfg.ini; Cancel stores nothing.
+    EXPECT_FALSE(model.Modified());
+    TIntf<ISettingsStorage> file =
+        KrnNewIntf<ISettingsStorage, TIniFileStorage>(files.DbCfgFileName, false, false);
+    EXPECT_EQ(file->ReadString("LogFiles", "LogFilesRoot", ""), written ? folder : before);
     EXPECT_EQ(selector.DbSummaryLabel->text().toStdString(),
               "[Log root: " + (written ? folder : before) + "]");
-    if (written) {
-      model.SaveToStorage(form->Workspace()->Settings().TypeID,
-                          *KrnNewIntf<ISettingsStorage, TMemStorage>());
-    }
   }
 }
 
@@ -486,6 +488,68 @@ TEST_F(WindowMainForm, SelectorEditsSqlServerAndFirebirdInTheirFrames) {
   QTest::mouseClick(selector.SelectDbBtn, Qt::LeftButton);
   EXPECT_EQ(model.Storage().ReadString("FirebirdDb", "DbFilename", ""), "/db/orvanta.fdb");
   EXPECT_EQ(selector.DbSummaryLabel->text(), "[Server imaging/30500 (/db/orvanta.fdb)]");
+}
+
+TEST_F(WindowMainForm, SettingsDialogRefusesAValueTheKindCannotUseAndStaysOpen) {
+  auto form = NewForm();
+  TDbCfgFrame& selector = *form->DbCfgFrame;
+  emit selector.DbSelector->activated(0);
+  bool stayedOpen = false;
+  OnNextModal<TObjectSettingsEditForm>([&](TObjectSettingsEditForm* dlg) {
+    auto* frame = dynamic_cast<TSqlServerDacCfgFrame*>(dlg->Frame());
+    ASSERT_NE(frame, nullptr);
+    frame->ServerEdit->setText("imaging");
+    frame->PortEdit->setValue(0);
+    QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
+    stayedOpen = dlg->isVisible();
+    dlg->reject();
+  });
+  QTest::mouseClick(selector.SelectDbBtn, Qt::LeftButton);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(dialogs.texts, std::vector<std::string>{"The port 0 is not a TCP port (1 to 65535)"});
+  EXPECT_EQ(form->Workspace()->Selector().Storage().ReadString("SqlServerDac", "DataSource", ""),
+            "");
+}
+
+TEST_F(WindowMainForm, TheWindowAndOvlogConfigNeverUndoEachOther) {
+  SelectFolder(dir / "logs");
+  auto form = NewForm();
+  auto ovlogConfig = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {OVLOG_BIN, "config", "--config", dir / "cfg"});
+    ProcessResult r = RunProcess(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+  };
+  auto stored = [&](const char* key) {
+    return KrnNewIntf<ISettingsStorage, TIniFileStorage>(files.DbCfgFileName, false, false)
+        ->ReadString("LogFiles", key, "(none)");
+  };
+  // Another program changes the configuration the window has loaded.
+  ovlogConfig({"--set", "CaptionLabel=Reception", "--set", "AutoRescanFiles=off"});
+  // The dialog shows what the file holds now, and OK stores the window's edit over it.
+  OnNextModal<TObjectSettingsEditForm>([&](TObjectSettingsEditForm* dlg) {
+    auto* frame = dynamic_cast<TLogFilesConnectionCfgFrame*>(dlg->Frame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->AutoRescanFilesCk->isChecked());
+    frame->LogsFolderEdit->setText(QString::fromStdString(dir / "other"));
+    QTest::mouseClick(dlg->OkBtn, Qt::LeftButton);
+  });
+  QTest::mouseClick(form->DbCfgFrame->SelectDbBtn, Qt::LeftButton);
+  EXPECT_EQ(stored("LogFilesRoot"), dir / "other");
+  EXPECT_EQ(stored("CaptionLabel"), "Reception");
+  EXPECT_EQ(stored("AutoRescanFiles"), "0");
+  // Changes made after that, the kind selected by ovlog included, outlive the window's close.
+  ovlogConfig({"--type", "Ov3Firebird", "--set", "Server=db01"});
+  ovlogConfig({"--type", "OvLogFiles", "--set", "FnFormat=%YEAR%.log"});
+  ovlogConfig({"--type", "Ov3Firebird", "--set", "User=reader"});
+  form.reset();
+  EXPECT_EQ(stored("FnFormat"), "%YEAR%.log");
+  EXPECT_EQ(stored("LogFilesRoot"), dir / "other");
+  TIntf<ISettingsStorage> dbCfg =
+      KrnNewIntf<ISettingsStorage, TIniFileStorage>(files.DbCfgFileName, false, false);
+  EXPECT_EQ(dbCfg->ReadString("FirebirdDb", "User", ""), "reader");
+  TIntf<ISettingsStorage> own =
+      KrnNewIntf<ISettingsStorage, TIniFileStorage>(files.SettingsFileName, false, false);
+  EXPECT_EQ(own->ReadString("DB", "TypeID", ""), "Ov3Firebird");
 }
 
 }  // namespace

@@ -71,10 +71,11 @@ TEST_F(WindowSqlServerFrameOnServer, ReportsCountsAndTheDataFolder) {
 
   auto frame = NewFrame(db);
   ASSERT_TRUE(frame);
+  const std::string allRights = "\r\nThe login may read, write and delete log messages.";
   EXPECT_EQ(Test(*frame, TMsgDlgType::mtInformation),
             "The database connection tested successfully. There are 0 patients and 0 images."
             "\r\nDatabase folder: " +
-                folder);
+                folder + allRights);
 
   Admin(db,
         "INSERT INTO Patients VALUES('P1', 'A'); INSERT INTO Patients VALUES('P2', 'B'); "
@@ -82,7 +83,19 @@ TEST_F(WindowSqlServerFrameOnServer, ReportsCountsAndTheDataFolder) {
   EXPECT_EQ(Test(*frame, TMsgDlgType::mtInformation),
             "The database connection tested successfully. There are 2 patients and 1 images."
             "\r\nDatabase folder: " +
-                folder);
+                folder + allRights);
+}
+
+TEST_F(WindowSqlServerFrameOnServer, AViewersLoginPassesAndHearsWhatItMayNotDo) {
+  const std::string db = NewDatabase(TSettingsLayout::slScoped, "6.0", false);
+  Admin(db, "GRANT SELECT ON SelectLogMessages TO orvanta; GRANT SELECT ON Settings TO orvanta");
+  auto frame = NewFrame(db);
+  ASSERT_TRUE(frame);
+  const std::string text = Test(*frame, TMsgDlgType::mtInformation);
+  EXPECT_EQ(text.substr(0, text.find('\r')), STestedWithoutCounts);
+  EXPECT_EQ(text.substr(text.rfind('\n') + 1),
+            "The login may read log messages; to write them it needs EXECUTE ON "
+            "InsertLogMessage and to delete them it needs DELETE ON LogMessages.");
 }
 
 TEST_F(WindowSqlServerFrameOnServer, FailuresGoToTheErrorBox) {
@@ -95,7 +108,7 @@ TEST_F(WindowSqlServerFrameOnServer, FailuresGoToTheErrorBox) {
   frame = NewFrame(db, "Wr;ong}");
   ASSERT_TRUE(frame);
   const std::string refused = Test(*frame, TMsgDlgType::mtError);
-  EXPECT_EQ(refused.rfind("Error connectting to SQL server DB: ", 0), 0u) << refused;
+  EXPECT_EQ(refused.rfind("Error connecting to SQL server DB: ", 0), 0u) << refused;
   EXPECT_NE(refused.find("Login failed for user 'orvanta'."), std::string::npos) << refused;
   EXPECT_EQ(refused.find("Wr;ong"), std::string::npos) << refused;
 
@@ -131,7 +144,7 @@ TEST_F(WindowSqlServerFrameOnServer, FailedTestsSayWhatToCheck) {
     ASSERT_TRUE(frame);
     c.edit(*frame);
     const std::string text = Test(*frame, TMsgDlgType::mtError);
-    EXPECT_EQ(text.rfind("Error connectting to SQL server DB: ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("Error connecting to SQL server DB: ", 0), 0u) << text;
     EXPECT_NE(text.find(c.expected), std::string::npos) << text;
   }
 }
