@@ -673,7 +673,10 @@ TEST_P(WorkspaceModes, AFileTheUserMayNotReadLeavesTheLoadIncompleteAndNamed) {
   const std::string secret = dir / "logs/[WS02] 2020-02.log";
   ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
   SelectLogFolder(dir / "logs");
-  ws->SaveSettings();  // the configuration files stay readable for nobody
+  // The configuration files are private to their owner: nobody is let read them here.
+  ws->SaveSettings();
+  for (const std::string& f : {ws->Files().DbCfgFileName, ws->Files().SettingsFileName})
+    ASSERT_EQ(chmod(f.c_str(), 0644), 0) << f;
   // As nobody, whom root's rights do not stand behind.
   ChildResult r = RunInChild([&] {
     if (setgid(65534) != 0 || setuid(65534) != 0) return std::string("setuid");
