@@ -107,14 +107,21 @@ void SqlServerDbTest::Admin(const std::string& database, const std::string& sql)
 }
 
 std::string SqlServerDbTest::AdminValue(const std::string& database, const std::string& sql) {
+  std::vector<std::string> row = AdminRow(database, sql);
+  return row.empty() ? "(no row)" : row[0];
+}
+
+std::vector<std::string> SqlServerDbTest::AdminRow(const std::string& database,
+                                                   const std::string& sql) {
   std::unique_ptr<TObjectSettings> rec;
   auto db = AdminDb(factory, rec, database, port);
   auto q = db->NewQuery();
   q->SQL = sql;
   q->Open();
-  std::string value = q->Eof() ? "(no row)" : q->AsString(0);
+  std::vector<std::string> row;
+  for (int i = 0; !q->Eof() && i < q->FieldCount(); ++i) row.push_back(q->AsString(i));
   q->Close();
-  return value;
+  return row;
 }
 
 std::string SqlServerDbTest::NewDatabase(TSettingsLayout layout, const std::string& version,
