@@ -4,17 +4,24 @@
 // deleted from "LOGMESSAGE".
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "firebird/FirebirdDbConnectionBase.h"
 #include "logmodel/V3DbLogConnection.h"
+#include "logmodel/V3DbLogGroupInsert.h"
 
 class TSettingsObjectFactory;
 class TSettingsObjectFactoryList;
+class TFirebirdLogInsert;
 
-class TOv3FirebirdConnection : public TFirebirdDbConnectionBase, public IV3DbLogConnection {
+class TOv3FirebirdConnection : public TFirebirdDbConnectionBase,
+                               public IV3DbLogConnection,
+                               public IV3DbLogGroupInsert {
  public:
-  using TFirebirdDbConnectionBase::TFirebirdDbConnectionBase;
+  explicit TOv3FirebirdConnection(TSettingsObjectDependencies* dependencies);
+  ~TOv3FirebirdConnection() noexcept(false) override;
 
   int32_t QueryInterface(const TGUID& iid, void** obj) override;
 
@@ -32,6 +39,14 @@ class TOv3FirebirdConnection : public TFirebirdDbConnectionBase, public IV3DbLog
   TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount) override;
   // Deletes the messages in [startTime, endTime); a bound of 0 is open.
   void DeleteMessages(TDateTime startTime, TDateTime endTime) override;
+  // Many messages per round trip, in a level of their own inside the caller's.
+  std::vector<TRefusal> InsertMessages(const std::vector<const TDbLogMessage*>& messages) override;
+
+ private:
+  // What the kind reads of the database's catalogue, once per attachment.
+  struct TSchema;
+  TSchema& Schema();
+  std::unique_ptr<TSchema> schema_;
 };
 
 inline constexpr const char* Ov3FirebirdTypeID = "Ov3Firebird";
