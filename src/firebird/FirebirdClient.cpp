@@ -55,8 +55,9 @@ TFirebirdClient::TFirebirdClient(IMaster* master)
 
 TFirebirdClient& TFirebirdClient::Of(const std::string& library) {
   static std::mutex mutex;
-  // Loaded once and never unloaded: attachments of other threads may still use it.
-  static std::map<std::string, TFirebirdClient*> loaded;
+  // Loaded once and never unloaded, not even at the exit: attachments of threads that are
+  // given up may still use it.
+  static auto& loaded = *new std::map<std::string, std::unique_ptr<TFirebirdClient>>();
   std::lock_guard<std::mutex> lock(mutex);
   auto it = loaded.find(library);
   if (it != loaded.end()) return *it->second;
@@ -68,9 +69,8 @@ TFirebirdClient& TFirebirdClient::Of(const std::string& library) {
   if (!lib.load()) RaiseError(lib.errorString().toStdString());
   auto get = reinterpret_cast<TGetMaster>(lib.resolve("fb_get_master_interface"));
   if (!get) RaiseError(library + ": not a Firebird 3 client library (no fb_get_master_interface)");
-  auto* client = new TFirebirdClient(get());
-  loaded.emplace(library, client);
-  return *client;
+  std::unique_ptr<TFirebirdClient> client(new TFirebirdClient(get()));
+  return *loaded.emplace(library, std::move(client)).first->second;
 }
 
 std::string TFirebirdClient::ErrorText(const IStatus* status) const {
