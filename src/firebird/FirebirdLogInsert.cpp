@@ -19,7 +19,7 @@ constexpr size_t kParameters = 19;
 // this many characters; a longer text goes alone, as a blob.
 constexpr int kBlobChars = 2000;
 // The block's declared input stays below this (the server reserves it per statement).
-constexpr size_t kMaxBlockBytes = 1 << 20;
+constexpr size_t kMaxBlockBytes = 2 << 20;
 constexpr size_t kMaxGroup = 100;
 
 std::string Placeholders(size_t count) {

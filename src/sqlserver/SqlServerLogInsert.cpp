@@ -14,7 +14,7 @@ constexpr const char* kInsert =
     "EXEC InsertLogMessage :FunctionID,:ClinicID,:PatientID,:ImageID,:LogSource,:Version,"
     ":LocationName,:ComputerName,:UserName,:ClientName,:LinkUser,:ProcID,:Message,:Parameters,"
     ":LogResult,:ErrorText,:TimeOfMessage";
-constexpr size_t kMaxRows = 250;
+constexpr size_t kMaxRows = 1000;
 // The arrays' texts of one parameter stay within this many UTF-16 units.
 constexpr size_t kMaxArrayChars = 512 * 1024;
 constexpr size_t kMaxTextChars = 4000;

@@ -1,6 +1,6 @@
 #pragma once
 // Inserts log messages through the procedure "InsertLogMessage" with one statement that the
-// connection keeps prepared: each message, or a group of up to a few hundred in one request
+// connection keeps prepared: each message, or a group of up to a thousand in one request
 // (parameter arrays: the driver sends one sp_execute per message, all in one round trip). Texts
 // are declared NVARCHAR(4000) whatever their length, so the server keeps one plan; a message
 // with a longer text goes alone, that text as NVARCHAR(MAX).

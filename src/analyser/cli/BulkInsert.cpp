@@ -6,7 +6,7 @@
 namespace {
 
 // Messages sent to a group insert at a time; the kind splits them as its round trips allow.
-constexpr size_t kGroup = 100;
+constexpr size_t kGroup = 1000;
 
 // A reason on one line, so that every report is one line and the summary stays the last.
 std::string OneLine(const std::string& text) {
