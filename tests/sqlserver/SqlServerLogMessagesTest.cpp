@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
 #include "logmodel/V3DbLogGroupInsert.h"
@@ -437,6 +439,30 @@ TEST_F(SqlServerLogMessages, AWriteSendsOneDeclarationOnePrepareAndManyMessagesP
   Admin("master", "OV_RESET_COUNTS");
   for (int i = 0; i < 5; ++i) Insert(messages[i]);
   EXPECT_EQ(AdminRow("master", std::string("OV_COUNTS ") + kUser)[1], "0");
+}
+
+TEST_F(SqlServerLogMessages, ASelectIsOneRequestWhateverItsRowsHold) {
+  auto groups = conn->GetInterface<IV3DbLogGroupInsert>();
+  std::vector<TDbLogMessage> messages;
+  for (int i = 0; i < 300; ++i) {
+    messages.push_back(Msg(At(6, 8, i / 60, i % 60), "m"));
+    if (i % 50 == 0) messages.back().Parameters = std::string(6000, 'p');  // NVARCHAR(MAX)
+  }
+  std::vector<const TDbLogMessage*> all;
+  for (const auto& m : messages) all.push_back(&m);
+  EXPECT_TRUE(groups->InsertMessages(all).empty());
+  // As many requests as a select of one row: none for a row or a column of its own.
+  auto requests = [&](int32_t maxCount) {
+    Admin("master", "OV_RESET_COUNTS");
+    auto rows = Select(nullptr, maxCount);
+    EXPECT_EQ(rows.size(), static_cast<size_t>(std::min(maxCount, 300)));
+    if (rows.size() > 50) {
+      EXPECT_EQ(rows[50].Parameters.size(), 6000u);
+    }
+    return AdminRow("master", std::string("OV_COUNTS ") + kUser)[0];
+  };
+  const std::string one = requests(1);
+  EXPECT_EQ(requests(1000), one);
 }
 
 TEST_F(SqlServerLogMessages, AGroupStoresEveryMessageButThoseTheServerRefuses) {

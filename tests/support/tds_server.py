@@ -523,11 +523,13 @@ def sqlite_error(e):
 
 # ---------------------------------------------------------------- T-SQL to SQLite
 
-TOKEN = re.compile(r"""('(?:[^']|'')*')|("[^"]*")|(\[[^\]]*\])|(@\w+)|(\w+)|(\s+)|(.)""", re.S)
+TOKEN = re.compile(r"""(--[^\n]*)|('(?:[^']|'')*')|("[^"]*")|(\[[^\]]*\])|(@\w+)|(\w+)|(\s+)|(.)""",
+                   re.S)
 
 
 def tokens(sql):
-    return [m.group(0) for m in TOKEN.finditer(sql)]
+    """The tokens of a text; comments ("--" to the line end) are left out."""
+    return [m.group(0) for m in TOKEN.finditer(sql) if not m.group(1)]
 
 
 def split_statements(sql):
