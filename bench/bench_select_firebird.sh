@@ -1,7 +1,7 @@
 #!/bin/bash
-# A Firebird select of ROWS log messages: ovlog's (the kind's result set over Qt's QIBASE
-# driver, walked as `ovlog query --raw` walks it, printed as JSON) against the server's own
-# isql-fb running the same statement, alternately, on the private server the tests use.
+# A Firebird select of ROWS log messages: ovlog's (the kind's result set, walked as
+# `ovlog query --raw` walks it, printed as JSON) against the server's own isql-fb running the
+# same statement, alternately, on the private server the tests use.
 #
 #   bench/bench_select_firebird.sh [OVLOG] [ROWS] [RUNS]     (100000 rows, 3 runs each)
 #
@@ -23,25 +23,7 @@ db=$work/fb/data/bench.fdb
 export FIREBIRD=$work/fb/root FIREBIRD_LOCK=$work/fb/lock FIREBIRD_TMP=$work/fb/tmp
 isql=(isql-fb -q -ch UTF8 -user Orvanta -password bench1 "127.0.0.1/$fb_port:$db")
 
-# Rows like the suite's: texts in every column, a two-line parameters text, one per second.
-"${isql[@]}" >/dev/null <<SQL
-SET TERM ^ ;
-EXECUTE BLOCK AS DECLARE i INTEGER = 0;
-BEGIN
-  WHILE (i < $rows) DO BEGIN
-    INSERT INTO "LOGMESSAGE" ("FUNCTIONID", "CLINICID", "PATIENTID", "IMAGEID", "IMGVNUM",
-      "LOGMESSAGE", "LOGPARAMETERS", "LOGRESULT", "OVVERSION", "LOGSOURCE", "USERNAME",
-      "COMPUTERNAME", "CLIENTNAME", "LOCATIONNAME", "TIMEOFMESSAGE", "PROCID")
-    VALUES (MOD(:i, 26) + 1, MOD(:i, 5), :i, :i * 7, 1, 'Opened patient ' || :i || ' from search',
-      'Clinic=Smile Studio' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'Device=Sensor ' || MOD(:i, 9),
-      MOD(:i, 2), '6.1.3.2', MOD(:i, 4), 'user' || MOD(:i, 300), 'WS0' || MOD(:i, 10), 'client',
-      'Main street', DATEADD(:i SECOND TO TIMESTAMP '2020-01-01 08:00:00'), 18516);
-    i = i + 1;
-  END
-END^
-SET TERM ; ^
-COMMIT;
-SQL
+fb_fill "$work" bench "$rows" bench1
 printf '[FirebirdDb]\nServer=127.0.0.1/%s\nUser=Orvanta\nPassword=bench1\nDbFilename=%s\n' \
   "$fb_port" "$db" >"$work/DbCfg.ini"
 echo "select first $rows * from \"V_SELECTLOGMESSAGES\" Order by \"TIMEOFMESSAGE\" Asc;" \

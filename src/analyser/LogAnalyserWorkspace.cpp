@@ -181,13 +181,15 @@ void TLogAnalyserWorkspace::DisposeMessages() {
   messages_.clear();
 }
 
-TIntf<IV3DbDataSet> TLogAnalyserWorkspace::Select(TDbSelectFilters& filters) {
+TIntf<IV3DbDataSet> TLogAnalyserWorkspace::Select(TDbSelectFilters& filters, bool oneMore) {
   if (history_) {
     history_->AddFilters(filters);
     return logConnection_->SelectMessages(&filters, std::numeric_limits<int32_t>::max());
   }
   AddSelection(filters);
-  return logConnection_->SelectMessages(&filters, MaxCount());
+  const int max = MaxCount();
+  return logConnection_->SelectMessages(
+      &filters, oneMore && max < std::numeric_limits<int32_t>::max() ? max + 1 : max);
 }
 
 void TLogAnalyserWorkspace::AddSelection(TDbSelectFilters& filters) {

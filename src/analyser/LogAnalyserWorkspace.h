@@ -135,8 +135,9 @@ class TLogAnalyserWorkspace {
   int LoadsStarted() const { return loadsStarted_; }
 
   // The selection of a load from the window's edits (and AddSelectionFilters) on the open
-  // connection; filters must outlive the result set.
-  TIntf<IV3DbDataSet> Select(TDbSelectFilters& filters);
+  // connection; filters must outlive the result set. oneMore asks for one message beyond the
+  // maximum count, which tells whether the limit cut anything off.
+  TIntf<IV3DbDataSet> Select(TDbSelectFilters& filters, bool oneMore = false);
   // The filters that Select adds: the time range of the edits, then AddSelectionFilters.
   void AddSelection(TDbSelectFilters& filters);
   // The maximum count of the window's edit: 10000 when the text is no number; a negative

@@ -1,92 +1,43 @@
 #include "firebird/FirebirdDbComponent.h"
 
-#include <QByteArray>
-#include <QDateTime>
-#include <QLibrary>
-#include <QSqlError>
-#include <QTimeZone>
-#include <QVariant>
-#include <atomic>
+#include <firebird/Interface.h>
 
-#include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
-#include "core/KrnText.h"
+#include "core/KrnFormat.h"
 #include "core/KrnUtils.h"
+#include "firebird/FirebirdClient.h"
 #include "firebird/FirebirdServerProbe.h"
+#include "firebird/FirebirdStatement.h"
+#include "logmodel/DbClientName.h"
+
+using namespace Firebird;
 
 namespace {
-
-std::atomic<int> connectionCounter{0};
 
 bool IsWindowsLibraryName(const std::string& name) {
   return name.size() >= 4 && SameText(std::string_view(name).substr(name.size() - 4), ".dll");
 }
 
+// Runs fill on a new parameter block of the given kind and hands it to use.
+template <class Fill, class Use>
+auto WithParameterBlock(TFbStatus& st, unsigned kind, Fill fill, Use use) {
+  IXpbBuilder* xpb = st.Client().Util()->getXpbBuilder(st.Ptr(), kind, nullptr, 0);
+  st.Check();
+  struct TRelease {
+    IXpbBuilder* xpb;
+    ~TRelease() { xpb->dispose(); }
+  } release{xpb};
+  fill(xpb);
+  st.Check();
+  return use(xpb->getBufferLength(st.Ptr()), xpb->getBuffer(st.Ptr()));
+}
+
 }  // namespace
 
-std::string FbErrorText(const QSqlError& error) {
-  QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-  return text.toStdString();
-}
-
-void RaiseFbError(const QSqlError& error) {
-  RaiseError(FbErrorText(error));
-}
-
-QDateTime FbDateTime(TDateTime dt) {
-  int y, mo, d, h, mi, s, ms;
-  DecodeDate(dt, y, mo, d);
-  DecodeTime(dt, h, mi, s, ms);
-  // The driver stores the fields of the value as they are; UTC has no gaps to adjust.
-  return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
-}
-
-TDateTime FbToDateTime(const QDateTime& dt) {
-  if (dt.isNull()) return 0;
-  QDate d = dt.date();
-  QTime t = dt.time();
-  return ComposeDateTime(EncodeDate(d.year(), d.month(), d.day()),
-                         EncodeTime(t.hour(), t.minute(), t.second(), t.msec()));
-}
-
-QString FbText(std::string_view text) {
-  // An empty text stays an empty string: the driver binds a null QString as NULL.
-  if (text.empty()) return QStringLiteral("");
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string FbTextOf(const QVariant& value) {
-  if (value.isNull()) return {};
-  // Text blobs come as the bytes the server holds: UTF-8 through the UTF-8 attachment, or
-  // whatever a blob of character set NONE holds.
-  if (value.typeId() == QMetaType::QByteArray) {
-    const QByteArray bytes = value.toByteArray();
-    return DecodeLogText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-  }
-  return value.toString().toStdString();
-}
-
-std::string FbBytesTextOf(const QVariant& value) {
-  const QByteArray bytes = value.toString().toLatin1();
-  return DecodeLogText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-}
-
-TFirebirdDbComponent::TFirebirdDbComponent()
-    : name_(QStringLiteral("OvFirebird_%1").arg(++connectionCounter)) {}
+TFirebirdDbComponent::TFirebirdDbComponent() = default;
 
 TFirebirdDbComponent::~TFirebirdDbComponent() {
-  prepared_.clear();
-  if (db_.isValid()) {
-    if (inTransaction_) db_.rollback();
-    db_.close();
-  }
-  db_ = QSqlDatabase();
-  // Also when the driver could not be loaded: the name was registered all the same.
-  if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
-}
-
-bool TFirebirdDbComponent::Connected() const {
-  return db_.isValid() && db_.isOpen();
+  Disconnect();
 }
 
 std::string TFirebirdDbComponent::NamedClientLibrary() const {
@@ -94,74 +45,154 @@ std::string TFirebirdDbComponent::NamedClientLibrary() const {
   return IsWindowsLibraryName(ClientLibrary) ? std::string() : ClientLibrary;
 }
 
-void TFirebirdDbComponent::LoadClientLibrary() {
-  // The driver links the system's libfbclient. A library named here is loaded first with its
-  // symbols global, so that the driver binds to it when the driver is loaded after it (the
-  // first Firebird attachment of the process).
-  const std::string named = NamedClientLibrary();
-  if (named.empty()) return;
-  QLibrary lib(FbText(named));
-  lib.setLoadHints(QLibrary::ExportExternalSymbolsHint);
-  if (!lib.load()) RaiseError(lib.errorString().toStdString());
+std::string TFirebirdDbComponent::AttachName() const {
+  const TFirebirdServerAddress address = ParseFirebirdServer(Server);
+  if (address.Host.empty()) return Database;
+  return address.Host + (address.PortGiven ? "/" + std::to_string(address.Port) : "") + ":" +
+         Database;
 }
 
 void TFirebirdDbComponent::Connect() {
   if (Connected()) return;
-  LoadClientLibrary();
-  if (!db_.isValid()) db_ = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name_);
-  if (!db_.isValid()) RaiseFbError(db_.lastError());
-  const TFirebirdServerAddress address = ParseFirebirdServer(Server);
-  ProbeFirebirdServer(NamedClientLibrary(), address, Username, Password, ConnectTimeout);
-  db_.setHostName(FbText(address.Host));
-  db_.setPort(address.PortGiven ? address.Port : -1);
-  db_.setDatabaseName(FbText(Database));
-  db_.setUserName(FbText(Username));
-  db_.setPassword(FbText(Password));
-  db_.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-  inTransaction_ = false;
-  if (!db_.open()) RaiseFbError(db_.lastError());
+  const std::string library = NamedClientLibrary();
+  client_ = &TFirebirdClient::Of(library);
+  if (!status_) status_ = std::make_unique<TFbStatus>(*client_);
+  ProbeFirebirdServer(library, ParseFirebirdServer(Server), Username, Password, ConnectTimeout);
+  TFbStatus& st = *status_;
+  const std::string name = AttachName();
+  attachment_ = WithParameterBlock(
+      st, IXpbBuilder::DPB,
+      [&](IXpbBuilder* dpb) {
+        dpb->insertString(st.Ptr(), isc_dpb_user_name, Username.c_str());
+        dpb->insertString(st.Ptr(), isc_dpb_password, Password.c_str());
+        dpb->insertString(st.Ptr(), isc_dpb_lc_ctype, "UTF8");
+        dpb->insertString(st.Ptr(), isc_dpb_process_name, DbClientName().c_str());
+        dpb->insertInt(st.Ptr(), isc_dpb_connect_timeout, ConnectTimeout);
+      },
+      [&](unsigned length, const unsigned char* buffer) {
+        IAttachment* a = client_->Master()->getDispatcher()->attachDatabase(st.Ptr(), name.c_str(),
+                                                                            length, buffer);
+        return a;
+      });
+  st.Check();
+  ++generation_;
 }
 
 void TFirebirdDbComponent::Disconnect() {
+  if (!attachment_) return;
   prepared_.clear();
-  if (!Connected()) return;
-  if (inTransaction_) db_.rollback();
-  inTransaction_ = false;
-  db_.close();
+  try {
+    Rollback();
+  } catch (const std::exception&) {
+    // Detaching ends it on the server all the same.
+  }
+  TFbStatus st(*client_);
+  attachment_->detach(st.Ptr());
+  // An attachment whose server went away cannot detach: it is let go.
+  if (st.Failed()) attachment_->release();
+  attachment_ = nullptr;
 }
 
-void TFirebirdDbComponent::StartTransaction() {
+ITransaction* TFirebirdDbComponent::Start(bool readOnly) {
+  TFbStatus& st = *status_;
+  ITransaction* t = WithParameterBlock(
+      st, IXpbBuilder::TPB,
+      [&](IXpbBuilder* tpb) {
+        tpb->insertTag(st.Ptr(), readOnly ? isc_tpb_read : isc_tpb_write);
+        tpb->insertTag(st.Ptr(), isc_tpb_read_committed);
+        tpb->insertTag(st.Ptr(), isc_tpb_rec_version);
+        if (readOnly || LockTimeout <= 0) {
+          tpb->insertTag(st.Ptr(), isc_tpb_nowait);
+        } else {
+          tpb->insertTag(st.Ptr(), isc_tpb_wait);
+          tpb->insertInt(st.Ptr(), isc_tpb_lock_timeout, LockTimeout);
+        }
+      },
+      [&](unsigned length, const unsigned char* buffer) {
+        return attachment_->startTransaction(st.Ptr(), length, buffer);
+      });
+  st.Check();
+  return t;
+}
+
+void TFirebirdDbComponent::StartTransaction(bool readOnly) {
   if (!Connected()) Connect();
-  if (!db_.transaction()) RaiseFbError(db_.lastError());
-  inTransaction_ = true;
+  if (transaction_) return;
+  transaction_ = Start(readOnly);
+  readOnly_ = readOnly;
+}
+
+void TFirebirdDbComponent::End(ITransaction*& transaction, bool commit) {
+  if (!transaction) return;
+  ITransaction* t = transaction;
+  transaction = nullptr;
+  TFbStatus st(*client_);
+  if (commit)
+    t->commit(st.Ptr());
+  else
+    t->rollback(st.Ptr());
+  if (!st.Failed()) return;
+  // A transaction that did not end on the server ends with the attachment.
+  if (commit) {
+    TFbStatus ignored(*client_);
+    t->rollback(ignored.Ptr());
+    if (!ignored.Failed()) t = nullptr;
+  }
+  if (t) t->release();
+  st.Check();
 }
 
 void TFirebirdDbComponent::Commit() {
-  if (!inTransaction_) return;
-  prepared_.clear();  // a prepared query stays bound to the transaction it was prepared in
-  inTransaction_ = false;
-  if (!db_.commit()) RaiseFbError(db_.lastError());
+  if (!transaction_) return;
+  try {
+    End(writeBeside_, true);
+  } catch (...) {
+    Rollback();
+    throw;
+  }
+  End(transaction_, true);
 }
 
 void TFirebirdDbComponent::Rollback() {
-  if (!inTransaction_) return;
-  prepared_.clear();
-  inTransaction_ = false;
-  if (!db_.rollback()) RaiseFbError(db_.lastError());
-}
-
-std::unique_ptr<QSqlQuery> TFirebirdDbComponent::NewQuery() {
-  auto q = std::make_unique<QSqlQuery>(db_);
-  q->setForwardOnly(true);
-  return q;
-}
-
-QSqlQuery& TFirebirdDbComponent::PreparedQuery(const std::string& statement) {
-  std::unique_ptr<QSqlQuery>& q = prepared_[statement];
-  if (!q) {
-    std::unique_ptr<QSqlQuery> fresh = NewQuery();
-    if (!fresh->prepare(FbText(statement))) RaiseFbError(fresh->lastError());
-    q = std::move(fresh);
+  std::exception_ptr first;
+  for (ITransaction** t : {&writeBeside_, &transaction_}) {
+    try {
+      End(*t, false);
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
   }
-  return *q;
+  if (first) std::rethrow_exception(first);
+}
+
+ITransaction* TFirebirdDbComponent::ReadTransaction() {
+  if (!transaction_) RaiseError("Firebird: no transaction is open");
+  return writeBeside_ ? writeBeside_ : transaction_;
+}
+
+ITransaction* TFirebirdDbComponent::WriteTransaction() {
+  if (!transaction_) RaiseError("Firebird: no transaction is open");
+  if (!readOnly_) return transaction_;
+  if (!writeBeside_) writeBeside_ = Start(false);
+  return writeBeside_;
+}
+
+TFbStatement& TFirebirdDbComponent::Prepared(const std::string& sql) {
+  auto it = prepared_.find(sql);
+  if (it == prepared_.end()) it = prepared_.emplace(sql, NewStatement(sql)).first;
+  return *it->second;
+}
+
+std::unique_ptr<TFbStatement> TFirebirdDbComponent::NewStatement(std::string_view sql) {
+  if (!Connected()) RaiseError("Firebird: the database is not open");
+  return std::make_unique<TFbStatement>(*this, sql);
+}
+
+void TFirebirdDbComponent::RaiseWriteError(const std::exception& e) const {
+  auto* fb = dynamic_cast<const EFirebirdError*>(&e);
+  if (!fb || !fb->IsLockConflict()) throw;
+  RaiseError(Format(
+      "Lock conflict: another transaction holds a lock that this write needs, and it was not "
+      "released within the lock wait of %d s (LockTimeout): %s",
+      {LockTimeout, e.what()}));
 }

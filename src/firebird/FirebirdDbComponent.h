@@ -1,20 +1,24 @@
 #pragma once
 // The Firebird connection component behind TFirebirdDbConnectionBase: the connection
-// properties, one Qt SQL connection over the QIBASE driver (named uniquely per component),
-// one server transaction, and forward-only queries. Internal to the firebird library.
+// properties, one attachment through the client library's own interfaces, the server
+// transaction and the statements prepared on the attachment. Internal to the firebird library.
 
-#include <QDateTime>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QString>
-#include <QVariant>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "core/KrnDateTime.h"
+#include "firebird/FirebirdDbSettings.h"
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+}  // namespace Firebird
+
+class TFirebirdClient;
+class TFbStatus;
+class TFbStatement;
 
 class TFirebirdDbComponent {
  public:
@@ -31,52 +35,59 @@ class TFirebirdDbComponent {
   // Empty, or a Windows name ending in ".dll": the system's libfbclient.
   std::string ClientLibrary;
   // Seconds a server may take to answer the connect.
-  int ConnectTimeout = 15;
+  int ConnectTimeout = FirebirdDefaultConnectTimeout;
+  // Seconds a write waits for a lock that another transaction holds; 0: it does not wait.
+  int LockTimeout = FirebirdDefaultLockTimeout;
+  // Text blobs read so far: each costs round trips of its own.
+  int BlobsRead = 0;
 
-  bool Connected() const;
-  // Applies the properties and attaches; fails with the driver's message, or with one naming
+  bool Connected() const { return attachment_ != nullptr; }
+  // Counts the attachments made, so that what was read of one is not taken for another's.
+  int Generation() const { return generation_; }
+  // Attaches under the program's name; fails with the server's message, or with one naming
   // server and port when the server cannot be reached or does not answer in time.
   void Connect();
   // Rolls an open transaction back and detaches; nothing when closed.
   void Disconnect();
-  bool InTransaction() const { return inTransaction_; }
-  // Attaches first when closed.
-  void StartTransaction();
-  // Both do nothing without an open transaction.
+  bool InTransaction() const { return transaction_ != nullptr; }
+  // Attaches first when closed. A read-only transaction (read committed: it holds back no
+  // garbage collection and waits for no lock) or a read-write one whose lock waits are bounded
+  // by LockTimeout.
+  void StartTransaction(bool readOnly);
+  // Both end every transaction of the level; nothing without one.
   void Commit();
   void Rollback();
-  // A new forward-only query on this connection; the caller owns it.
-  std::unique_ptr<QSqlQuery> NewQuery();
-  // The statement prepared once in the open transaction (its end drops it, as the driver binds
-  // a prepared query to the transaction); the caller binds its values and executes it. Fails
-  // with the driver's message.
-  QSqlQuery& PreparedQuery(const std::string& statement);
-  const QString& ConnectionName() const { return name_; }
+  // The transaction that reads run in; fails without one.
+  Firebird::ITransaction* ReadTransaction();
+  // The transaction that writes run in: a read-write one, started beside a read-only level
+  // when a write comes inside it (and ended with it).
+  Firebird::ITransaction* WriteTransaction();
+  // A statement prepared once per attachment and kept; fails with the server's message.
+  TFbStatement& Prepared(const std::string& sql);
+  // A new statement, for a cursor of its own.
+  std::unique_ptr<TFbStatement> NewStatement(std::string_view sql);
+
+  // For the statements.
+  const TFirebirdClient& Client() const { return *client_; }
+  TFbStatus& Status() { return *status_; }
+  Firebird::IAttachment* Attachment() const { return attachment_; }
+  // Raises the failure of a write, naming a lock conflict as one.
+  [[noreturn]] void RaiseWriteError(const std::exception& e) const;
 
  private:
-  void LoadClientLibrary();
   // The library named in ClientLibrary, empty for the system's.
   std::string NamedClientLibrary() const;
+  std::string AttachName() const;
+  Firebird::ITransaction* Start(bool readOnly);
+  // Ends one transaction and lets it go; fails with the server's message.
+  void End(Firebird::ITransaction*& transaction, bool commit);
 
-  QString name_;
-  QSqlDatabase db_;
-  std::map<std::string, std::unique_ptr<QSqlQuery>> prepared_;
-  bool inTransaction_ = false;
+  const TFirebirdClient* client_ = nullptr;
+  int generation_ = 0;
+  std::unique_ptr<TFbStatus> status_;
+  Firebird::IAttachment* attachment_ = nullptr;
+  Firebird::ITransaction* transaction_ = nullptr;
+  bool readOnly_ = false;
+  Firebird::ITransaction* writeBeside_ = nullptr;
+  std::map<std::string, std::unique_ptr<TFbStatement>, std::less<>> prepared_;
 };
-
-// The message of a driver error: the server's text, else Qt's.
-std::string FbErrorText(const QSqlError& error);
-// Raises the driver error's message.
-[[noreturn]] void RaiseFbError(const QSqlError& error);
-
-// Date-times travel as their wall-clock fields, rounded to the millisecond.
-QDateTime FbDateTime(TDateTime dt);
-TDateTime FbToDateTime(const QDateTime& dt);
-// Our texts are UTF-8.
-QString FbText(std::string_view text);
-// A text column's value; text blobs come as the bytes the server holds and are read as the log
-// files are: UTF-8 when valid, the ANSI code page otherwise.
-std::string FbTextOf(const QVariant& value);
-// A value whose characters are bytes (a NONE column handed over as ISO 8859-1), read as the log
-// files are.
-std::string FbBytesTextOf(const QVariant& value);

@@ -28,6 +28,7 @@ void TFirebirdDbConnectionBase::SettingsChanged() {
   c.Password = s->Password;
   c.ClientLibrary = s->ClientDllFn;
   c.ConnectTimeout = s->ConnectTimeout;
+  c.LockTimeout = s->LockTimeout;
 }
 
 bool TFirebirdDbConnectionBase::IsConnected() {
@@ -46,7 +47,12 @@ void TFirebirdDbConnectionBase::SetActive(bool active) {
 }
 
 void TFirebirdDbConnectionBase::StartTransaction(const std::string& /*name*/) {
-  if (TransactionDepth == 0) Connection().StartTransaction();
+  if (TransactionDepth == 0) Connection().StartTransaction(false);
+  ++TransactionDepth;
+}
+
+void TFirebirdDbConnectionBase::StartReadTransaction() {
+  if (TransactionDepth == 0) Connection().StartTransaction(true);
   ++TransactionDepth;
 }
 

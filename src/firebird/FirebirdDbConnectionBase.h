@@ -23,8 +23,10 @@ class TFirebirdDbConnectionBase : public TOvDbConnection {
   bool IsConnected() override;
   void SetActive(bool active) override;
   bool InTransaction() override { return TransactionDepth > 0; }
-  // The name is not used.
+  // A read-write level; the name is not used.
   void StartTransaction(const std::string& name = {}) override;
+  // A level for reads: read-only and read committed when it is the outermost.
+  void StartReadTransaction();
   void Commit() override;
   void Rollback() override;
 

@@ -1,23 +1,26 @@
 #include "firebird/FirebirdDbDataset.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QVariant>
 #include <exception>
 
 #include "core/KrnApp.h"
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
-#include "firebird/FirebirdDbComponent.h"
 #include "firebird/FirebirdDbConnectionBase.h"
+#include "firebird/FirebirdStatement.h"
 
-TFirebirdDbDataset::TFirebirdDbDataset(bool ownsTransaction, std::unique_ptr<QSqlQuery> query,
+TFirebirdDbDataset::TFirebirdDbDataset(bool ownsTransaction,
+                                       std::unique_ptr<TFbStatement> statement,
+                                       std::unique_ptr<TFbCursor> cursor,
                                        TFirebirdDbConnectionBase* connection)
-    : OwnsTransaction(ownsTransaction), query_(std::move(query)), dbConnection_(connection) {}
+    : OwnsTransaction(ownsTransaction),
+      statement_(std::move(statement)),
+      cursor_(std::move(cursor)),
+      dbConnection_(connection) {}
 
 TFirebirdDbDataset::~TFirebirdDbDataset() noexcept(false) {
-  // The query goes before its transaction ends.
-  query_.reset();
+  // The cursor and its statement go before their transaction ends.
+  cursor_.reset();
+  statement_.reset();
   if (!OwnsTransaction || !dbConnection_) return;
   // Releasing a result set cannot raise (the last reference may go in a destructor): a failed
   // end of its transaction level is reported instead, unless another error is on its way.
@@ -33,8 +36,7 @@ int32_t TFirebirdDbDataset::QueryInterface(const TGUID& iid, void** obj) {
 }
 
 void TFirebirdDbDataset::Next() {
-  onRow_ = query_->next();
-  if (!onRow_ && query_->lastError().isValid()) RaiseFbError(query_->lastError());
+  onRow_ = cursor_->Next();
 }
 
 namespace {
@@ -45,59 +47,55 @@ constexpr const char* kLogColumns[] = {
     "ERRORTEXT",  "OVVERSION",  "LOGSOURCE",    "USERNAME",      "COMPUTERNAME",
     "CLIENTNAME", "LINKUSER",   "LOCATIONNAME", "TIMEOFMESSAGE", "PROCID"};
 
-// A NULL identifier reads as "0".
-std::string IDText(const QVariant& v) {
-  return std::to_string(v.isNull() ? 0 : v.toLongLong());
-}
-
 }  // namespace
 
-TV3DbFbLogMessages::TV3DbFbLogMessages(bool ownsTransaction, std::unique_ptr<QSqlQuery> query,
-                                       TFirebirdDbConnectionBase* connection)
-    : TFirebirdDbDataset(ownsTransaction, std::move(query), connection) {}
-
 void TV3DbFbLogMessages::Open() {
-  QSqlRecord record = Query().record();
+  TFbCursor& c = Cursor();
   for (int i = 0; i < cColumnCount; ++i) {
-    columns_[i] = record.indexOf(QString::fromLatin1(kLogColumns[i]));
+    columns_[i] = c.IndexOf(kLogColumns[i]);
     if (columns_[i] < 0) RaiseError(Format("Field '%s' not found", {kLogColumns[i]}));
-    int raw = record.indexOf(QString::fromLatin1(FbRawColumnPrefix) + kLogColumns[i]);
-    raw_[i] = raw >= 0;
-    if (raw_[i]) columns_[i] = raw;
+    short_[i] = c.IndexOf(std::string(FbShortColumnPrefix) + kLogColumns[i]);
+    long_[i] = c.IndexOf(std::string(FbLongColumnPrefix) + kLogColumns[i]);
   }
   First();
+}
+
+std::string TV3DbFbLogMessages::Text(TColumn column) {
+  TFbCursor& c = Cursor();
+  if (short_[column] < 0 || long_[column] < 0 || c.AsInteger(long_[column]) != 0)
+    return c.AsText(columns_[column]);
+  return c.AsText(short_[column]);
 }
 
 void TV3DbFbLogMessages::ReadRecord(TObject* target) {
   auto* m = CheckedCast<TDbLogMessage>(target);
   if (!m) RaiseInvalidCast();
-  QSqlQuery& q = Query();
-  auto value = [&](TColumn c) { return q.value(columns_[c]); };
-  auto integer = [&](TColumn c) { return value(c).toInt(); };
-  auto text = [&](TColumn c) { return raw_[c] ? FbBytesTextOf(value(c)) : FbTextOf(value(c)); };
+  TFbCursor& c = Cursor();
+  auto integer = [&](TColumn k) { return static_cast<int32_t>(c.AsInteger(columns_[k])); };
+  // A NULL identifier reads as "0".
+  auto id = [&](TColumn k) { return std::to_string(c.AsInteger(columns_[k])); };
 
   m->LogID = integer(cLogID);
   m->FunctionID = integer(cFunctionID);
   m->ClinicID = integer(cClinicID);
-  m->PatID = IDText(value(cPatientID));
-  m->PatLink = text(cPatientLink);
-  m->ImgID = IDText(value(cImageID));
+  m->PatID = id(cPatientID);
+  m->PatLink = Text(cPatientLink);
+  m->ImgID = id(cImageID);
   m->ImgVNum = integer(cImgVNum);
-  m->Text = text(cLogMessage);
-  m->Parameters = text(cLogParameters);
-  QVariant result = value(cLogResult);
-  m->LogResult = result.isNull()       ? TDbLogMessage::lrNone
-                 : result.toInt() == 1 ? TDbLogMessage::lrTrue
-                                       : TDbLogMessage::lrFalse;
-  m->ErrorText = text(cErrorText);
-  m->Version = text(cOvVersion);
+  m->Text = Text(cLogMessage);
+  m->Parameters = Text(cLogParameters);
+  m->LogResult = c.IsNull(columns_[cLogResult]) ? TDbLogMessage::lrNone
+                 : integer(cLogResult) == 1     ? TDbLogMessage::lrTrue
+                                                : TDbLogMessage::lrFalse;
+  m->ErrorText = Text(cErrorText);
+  m->Version = Text(cOvVersion);
   m->Source = integer(cLogSource);
-  m->UserName = text(cUserName);
-  m->ComputerName = text(cComputerName);
-  m->ClientName = text(cClientName);
-  m->LinkUser = text(cLinkUser);
-  m->LocationName = text(cLocationName);
-  m->TimeStamp = FbToDateTime(value(cTimeOfMessage).toDateTime());
+  m->UserName = Text(cUserName);
+  m->ComputerName = Text(cComputerName);
+  m->ClientName = Text(cClientName);
+  m->LinkUser = Text(cLinkUser);
+  m->LocationName = Text(cLocationName);
+  m->TimeStamp = c.AsDateTime(columns_[cTimeOfMessage]);
   // Unsigned 32 bits, whether the column is BIGINT or INTEGER.
-  m->ProcID = static_cast<uint32_t>(value(cProcID).toLongLong());
+  m->ProcID = static_cast<uint32_t>(c.AsInteger(columns_[cProcID]));
 }

@@ -1,22 +1,24 @@
 #pragma once
-// Forward-only result sets of the Firebird kind. A result set owns its open query and, when
-// it owns the transaction, holds one transaction level of its connection until it is
-// destroyed, which ends the level with Commit.
+// Forward-only result sets of the Firebird kind. A result set owns its statement and open
+// cursor and, when it owns the transaction, holds one transaction level of its connection
+// until it is destroyed, which ends the level with Commit.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/KrnInterfacedObject.h"
 #include "logmodel/V3DbLogConnection.h"
 
-class QSqlQuery;
+class TFbCursor;
+class TFbStatement;
 class TFirebirdDbConnectionBase;
 
 class TFirebirdDbDataset : public TKrnInterfacedObject, public IV3DbDataSet {
  public:
-  // query must be executed; connection must outlive the result set.
-  TFirebirdDbDataset(bool ownsTransaction, std::unique_ptr<QSqlQuery> query,
-                     TFirebirdDbConnectionBase* connection);
+  // cursor is open on statement; connection must outlive the result set.
+  TFirebirdDbDataset(bool ownsTransaction, std::unique_ptr<TFbStatement> statement,
+                     std::unique_ptr<TFbCursor> cursor, TFirebirdDbConnectionBase* connection);
   ~TFirebirdDbDataset() noexcept(false) override;
 
   int32_t QueryInterface(const TGUID& iid, void** obj) override;
@@ -34,24 +36,25 @@ class TFirebirdDbDataset : public TKrnInterfacedObject, public IV3DbDataSet {
   // Moves onto the first row; the constructor leaves that to the derived class, which binds
   // its columns first.
   void First() { Next(); }
-  QSqlQuery& Query() { return *query_; }
+  TFbCursor& Cursor() { return *cursor_; }
 
  private:
-  std::unique_ptr<QSqlQuery> query_;
+  std::unique_ptr<TFbStatement> statement_;
+  std::unique_ptr<TFbCursor> cursor_;
   TFirebirdDbConnectionBase* dbConnection_;
   bool onRow_ = false;
 };
 
-// A column "RAW$X" beside a text column X of character set NONE holds X's bytes as ISO 8859-1
-// characters; the log messages read X from it.
-inline constexpr const char* FbRawColumnPrefix = "RAW$";
+// Beside a text blob column X, the select carries "SHORT$X", X's text when it fits a VARCHAR,
+// and "LONG$X", 1 when it does not: only those rows open the blob, in round trips of its own.
+inline constexpr const char* FbShortColumnPrefix = "SHORT$";
+inline constexpr const char* FbLongColumnPrefix = "LONG$";
 
 // Log messages from "V_SELECTLOGMESSAGES".
 class TV3DbFbLogMessages : public TFirebirdDbDataset {
  public:
   // Binds the twenty columns by name: "Field '%s' not found" when one is missing.
-  TV3DbFbLogMessages(bool ownsTransaction, std::unique_ptr<QSqlQuery> query,
-                     TFirebirdDbConnectionBase* connection);
+  using TFirebirdDbDataset::TFirebirdDbDataset;
   // Binds the columns and moves onto the first row; a failure here leaves the result set to
   // be released, which ends its transaction level.
   void Open();
@@ -81,6 +84,10 @@ class TV3DbFbLogMessages : public TFirebirdDbDataset {
     cProcID,
     cColumnCount
   };
+  std::string Text(TColumn column);
+
   int columns_[cColumnCount] = {};
-  bool raw_[cColumnCount] = {};
+  // For text blobs: the columns with the short text and the flag, else -1.
+  int short_[cColumnCount] = {};
+  int long_[cColumnCount] = {};
 };

@@ -24,6 +24,7 @@ void TFirebirdDbSettings::LoadFromStorage(ISettingsStorage& s) {
   ConnectTimeout =
       s.ReadInteger(FirebirdDbSection, "ConnectTimeout", FirebirdDefaultConnectTimeout);
   if (ConnectTimeout < 1) ConnectTimeout = FirebirdDefaultConnectTimeout;
+  LoadLockTimeout(s);
   CipherKey = s.ReadString(FirebirdDbSection, "CipherKey", kBuiltInCipherKey);
   // The default password is kept enciphered like every password.
   const std::string defaultEnc = s.ReadString(FirebirdDbSection, "DefaultPasswordEnc", "");
@@ -48,6 +49,12 @@ void TFirebirdDbSettings::SaveToStorage(ISettingsStorage& s) {
   s.WriteString(FirebirdDbSection, "DbFilename", DbFilename);
   s.WriteString(FirebirdDbSection, "ClientDllFn", ClientDllFn);
   s.WriteInteger(FirebirdDbSection, "ConnectTimeout", ConnectTimeout);
+  s.WriteInteger(FirebirdDbSection, "LockTimeout", LockTimeout);
+}
+
+void TFirebirdDbSettings::LoadLockTimeout(ISettingsStorage& s) {
+  LockTimeout = s.ReadInteger(FirebirdDbSection, "LockTimeout", FirebirdDefaultLockTimeout);
+  if (LockTimeout < 0) LockTimeout = FirebirdDefaultLockTimeout;
 }
 
 std::string TFirebirdDbSettings::GetSummary() {

@@ -10,6 +10,7 @@
 #include "settings/KrnObjectSettings.h"
 
 inline constexpr int FirebirdDefaultConnectTimeout = 15;
+inline constexpr int FirebirdDefaultLockTimeout = 10;
 
 class TFirebirdDbSettings : public TObjectSettings {
  public:
@@ -30,10 +31,16 @@ class TFirebirdDbSettings : public TObjectSettings {
   std::string ClientDllFn;
   // Seconds a server may take to answer a connect (key "ConnectTimeout"); below 1: the default.
   int ConnectTimeout = FirebirdDefaultConnectTimeout;
+  // Seconds a write waits for a lock that another transaction holds (key "LockTimeout"); 0:
+  // it does not wait; below 0: the default.
+  int LockTimeout = FirebirdDefaultLockTimeout;
   // Key text of the password cipher (key "CipherKey").
   std::string CipherKey;
   // Password of the default login when no password is set (key "DefaultPassword").
   std::string DefaultPassword;
+
+ private:
+  void LoadLockTimeout(ISettingsStorage& storage);
 };
 
 inline constexpr const char* FirebirdDbSection = "FirebirdDb";

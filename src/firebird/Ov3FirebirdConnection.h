@@ -4,18 +4,25 @@
 // deleted from "LOGMESSAGE"; each operation needs only its own rights.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "firebird/FirebirdDbConnectionBase.h"
 #include "logmodel/LogRights.h"
 #include "logmodel/V3DbLogConnection.h"
+#include "logmodel/V3DbLogGroupInsert.h"
 
 class TSettingsObjectFactory;
 class TSettingsObjectFactoryList;
+class TFirebirdLogInsert;
 
-class TOv3FirebirdConnection : public TFirebirdDbConnectionBase, public IV3DbLogConnection {
+class TOv3FirebirdConnection : public TFirebirdDbConnectionBase,
+                               public IV3DbLogConnection,
+                               public IV3DbLogGroupInsert {
  public:
-  using TFirebirdDbConnectionBase::TFirebirdDbConnectionBase;
+  explicit TOv3FirebirdConnection(TSettingsObjectDependencies* dependencies);
+  ~TOv3FirebirdConnection() noexcept(false) override;
 
   int32_t QueryInterface(const TGUID& iid, void** obj) override;
 
@@ -33,6 +40,8 @@ class TOv3FirebirdConnection : public TFirebirdDbConnectionBase, public IV3DbLog
   TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount) override;
   // Deletes the messages in [startTime, endTime); a bound of 0 is open.
   void DeleteMessages(TDateTime startTime, TDateTime endTime) override;
+  // Many messages per round trip, in a level of their own inside the caller's.
+  std::vector<TRefusal> InsertMessages(const std::vector<const TDbLogMessage*>& messages) override;
 
   // What the login may do with the log, found at its first need on this connection: writing
   // and deleting raise when the login may not do them.
@@ -40,7 +49,11 @@ class TOv3FirebirdConnection : public TFirebirdDbConnectionBase, public IV3DbLog
 
  private:
   void FindLogRights();
+  // What the kind reads of the database's catalogue, once per attachment.
+  struct TSchema;
+  TSchema& Schema();
 
+  std::unique_ptr<TSchema> schema_;
   TLogRights rights_;
   bool rightsKnown_ = false;
 };

@@ -1,7 +1,9 @@
 #pragma once
-// Reads the schema version of a Firebird database and what it says about its own columns.
-// Created for one call.
+// Reads the schema version of a Firebird database and what its catalogue says about columns
+// and character sets. Created for one call, inside a transaction level.
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,14 +15,25 @@ class TOv3FirebirdUtils {
 
   // The "CurrentVersion" setting of the table "SETTING"; empty when there is none.
   void ReadVersion(std::string& version);
-  // The text columns (CHAR, VARCHAR) of a table or view that are held in character set NONE,
-  // each with its length in bytes: databases of old suite versions keep bytes of the
-  // workstations' code page there.
-  struct TColumn {
+
+  // A text column (CHAR, VARCHAR or text blob) of a table or view.
+  struct TTextColumn {
     std::string Name;
-    int Length;
+    bool Blob = false;
+    // Its character set: NONE in databases of old suite versions, which hold bytes of the
+    // workstations' code page there.
+    std::string CharSet;
   };
-  std::vector<TColumn> NoneTextColumns(const std::string& relation);
+  std::vector<TTextColumn> TextColumns(const std::string& relation);
+  // The rows of a query of privileges (an object's name, a privilege), each as "NAME P".
+  std::set<std::string> Privileges(const char* sql);
+
+  struct TCharSet {
+    std::string Name;
+    int BytesPerCharacter = 1;
+  };
+  // Every character set by its number.
+  std::map<unsigned, TCharSet> CharacterSets();
 
  private:
   TFirebirdDbComponent& connection_;

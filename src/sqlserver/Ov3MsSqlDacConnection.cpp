@@ -9,6 +9,7 @@
 #include "sqlserver/Ov3MsSqlLogMessagesDataSet.h"
 #include "sqlserver/Ov3MsSqlUtils.h"
 #include "sqlserver/SqlServerDacDb.h"
+#include "sqlserver/SqlServerLogInsert.h"
 #include "sqlserver/SqlServerSettings.h"
 
 namespace {
@@ -26,7 +27,7 @@ TOv3MsSqlDacConnection::TOv3MsSqlDacConnection(TSettingsObjectDependencies* depe
 TOv3MsSqlDacConnection::~TOv3MsSqlDacConnection() noexcept(false) = default;
 
 int32_t TOv3MsSqlDacConnection::QueryInterface(const TGUID& iid, void** obj) {
-  return QueryInterfaceOf<IV3DbLogConnection>(this, iid, obj);
+  return QueryInterfaceOf<IV3DbLogConnection, IV3DbLogGroupInsert>(this, iid, obj);
 }
 
 void TOv3MsSqlDacConnection::SetActive(bool active) {
@@ -188,35 +189,13 @@ TIntf<IV3DbDataSet> TOv3MsSqlDacConnection::SelectMessages(const TDbSelectFilter
 
 void TOv3MsSqlDacConnection::InsertMessage(const TDbLogMessage& m) {
   rights_.Require(TLogOperation::Write);
-  auto q = NewQuery();
-  q->SQL =
-      "EXEC InsertLogMessage :FunctionID,:ClinicID,:PatientID,:ImageID,:LogSource,:Version,"
-      ":LocationName,:ComputerName,:UserName,:ClientName,:LinkUser,:ProcID,:Message,:Parameters,"
-      ":LogResult,:ErrorText,:TimeOfMessage";
-  q->Prepare();
-  q->SetInteger("FunctionID", m.FunctionID);
-  q->SetInteger("ClinicID", m.ClinicID);
-  q->SetText("PatientID", CompactID(m.PatID));
-  q->SetText("ImageID", CompactID(m.ImgID));
-  q->SetInteger("LogSource", m.Source);
-  q->SetText("Version", m.Version);
-  q->SetText("LocationName", m.LocationName);
-  q->SetText("ComputerName", m.ComputerName);
-  q->SetText("UserName", m.UserName);
-  q->SetText("ClientName", m.ClientName);
-  q->SetText("LinkUser", m.LinkUser);
-  q->SetInteger("ProcID", static_cast<int32_t>(m.ProcID));
-  q->SetText("Message", m.Text);
-  q->SetText("Parameters", m.Parameters);
-  if (m.LogResult == TDbLogMessage::lrFalse)
-    q->SetInteger("LogResult", 0);
-  else if (m.LogResult == TDbLogMessage::lrTrue)
-    q->SetInteger("LogResult", 1);
-  else
-    q->SetNull("LogResult", TSqlParamType::ptInteger);
-  q->SetText("ErrorText", m.ErrorText);
-  q->SetDateTime("TimeOfMessage", m.TimeStamp);
-  q->Execute();
+  TSqlServerLogInsert(*Db).Insert(m);
+}
+
+std::vector<IV3DbLogGroupInsert::TRefusal> TOv3MsSqlDacConnection::InsertMessages(
+    const std::vector<const TDbLogMessage*>& messages) {
+  rights_.Require(TLogOperation::Write);
+  return TSqlServerLogInsert(*Db).InsertGroup(messages);
 }
 
 void TOv3MsSqlDacConnection::DeleteMessages(TDateTime startTime, TDateTime endTime) {

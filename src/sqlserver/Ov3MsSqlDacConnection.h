@@ -4,15 +4,19 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "logmodel/LogRights.h"
 #include "logmodel/V3DbLogConnection.h"
+#include "logmodel/V3DbLogGroupInsert.h"
 #include "sqlserver/OvSqlServerDacConnectionBase.h"
 
 class TSettingsObjectFactory;
 class TSettingsObjectFactoryList;
 
-class TOv3MsSqlDacConnection : public TOvSqlServerDacConnectionBase, public IV3DbLogConnection {
+class TOv3MsSqlDacConnection : public TOvSqlServerDacConnectionBase,
+                               public IV3DbLogConnection,
+                               public IV3DbLogGroupInsert {
  public:
   explicit TOv3MsSqlDacConnection(TSettingsObjectDependencies* dependencies);
   ~TOv3MsSqlDacConnection() noexcept(false) override;
@@ -27,7 +31,10 @@ class TOv3MsSqlDacConnection : public TOvSqlServerDacConnectionBase, public IV3D
   // The stored version, empty when there is none.
   void GetDbVersion(std::string& version);
 
+  // Through a statement the connection keeps prepared; no transaction of its own.
   void InsertMessage(const TDbLogMessage& message) override;
+  // Many messages per request, in the connection's current transaction.
+  std::vector<TRefusal> InsertMessages(const std::vector<const TDbLogMessage*>& messages) override;
   TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount) override;
   // Deletes the messages in [startTime, endTime); a bound of 0 is open.
   void DeleteMessages(TDateTime startTime, TDateTime endTime) override;

@@ -6,11 +6,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
+#include "core/KrnApp.h"
 #include "core/KrnCursor.h"
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
 #include "core/KrnText.h"
+#include "logmodel/DbClientName.h"
 #include "sqlserver/SqlServerConnectFailure.h"
 #include "sqlserver/SqlServerOdbc.h"
 #include "sqlserver/SqlServerProbes.h"
@@ -103,6 +106,24 @@ void CheckSqlServerSettings(const TSqlServerSettings& s) {
   // The driver's configuration files end a value at "#" or ";".
   if (!s.TrustServerCertificate && s.CAFile.find_first_of("#;\r\n") != std::string::npos)
     RaiseError("The CA file path cannot contain \"#\", \";\" or a line break: " + s.CAFile);
+  CheckCAFile(s);
+}
+
+void CheckCAFile(const TSqlServerSettings& s) {
+  // A file that is not there would read as a certificate the server's does not match.
+  std::error_code ec;
+  if (!s.TrustServerCertificate && !s.CAFile.empty() && !std::filesystem::exists(s.CAFile, ec))
+    RaiseError("The CA file " + s.CAFile +
+               " (CAFile) does not exist: give the file of the certificate authority that "
+               "signed the server's certificate");
+}
+
+void WarnUncheckedCertificate(const TSqlServerSettings& s) {
+  if (SameText(s.Encryption, "off") && !s.TrustServerCertificate)
+    WarningReport(
+        "Encryption is off, so no certificate of the server is checked: "
+        "TrustServerCertificate=0 has no effect. Set Encryption to request or require to have "
+        "the certificate checked");
 }
 
 TSqlServerTarget ResolveSqlServerTarget(const TSqlServerSettings& s) {
@@ -132,6 +153,8 @@ std::string SqlServerConnectionString(const TSqlServerSettings& s, const TSqlSer
   out += ";PWD=" + (forDisplay ? std::string("***") : StringValue(s.Password));
   if (s.UseIntegratedSecurity) out += ";Trusted_Connection=Yes";
   out += std::string(";TDS_Version=") + SqlServerTdsVersion + ";ClientCharset=UTF-8";
+  // The name a database administrator sees for the session (sys.dm_exec_sessions).
+  out += ";APP=" + StringValue(DbClientName());
   out += ";Encryption=" + LowerCase(s.Encryption);
   // The driver's own limit for what it does outside statements (commits, cancels).
   if (s.QueryTimeout > 0) out += ";Timeout=" + std::to_string(s.QueryTimeout);
@@ -143,6 +166,8 @@ std::string SqlServerConnectionString(const TSqlServerSettings& s, const TSqlSer
 
 struct TSqlServerDacDb::TImpl {
   std::unique_ptr<TOdbcConnection> odbc;
+  // Statements of the open connection that are kept prepared; they go before it closes.
+  std::map<std::string, std::unique_ptr<TOdbcStatement>> kept;
   // What the last connect used, for reconnecting "as it is".
   std::string connectionString;
   int loginTimeout = 15;
@@ -181,6 +206,7 @@ void TSqlServerDacDb::Connect() {
     if (!impl_->odbc) impl_->odbc = std::make_unique<TOdbcConnection>();
     if (impl_->odbc->Connected()) return;
     CheckSqlServerSettings(*s);
+    WarnUncheckedCertificate(*s);
     TImpl& d = *impl_;
     d.target = ResolveSqlServerTarget(*s);
     d.label = d.target.Label();
@@ -202,6 +228,7 @@ void TSqlServerDacDb::Connect() {
 }
 
 void TSqlServerDacDb::Disconnect() {
+  impl_->kept.clear();
   if (impl_->odbc) impl_->odbc->Disconnect();
 }
 
@@ -233,6 +260,23 @@ void TSqlServerDacDb::Rollback() {
     impl_->odbc->EndTransaction(false);
     impl_->odbc->SetAutoCommit(true);
   });
+}
+
+TOdbcStatement& TSqlServerDacDb::KeptStatement(const std::string& sql, bool& fresh) {
+  if (!Connected()) RaiseError("SqlServerDacDb: no connection");
+  std::unique_ptr<TOdbcStatement>& s = impl_->kept[sql];
+  fresh = !s;
+  if (fresh) {
+    auto made = std::make_unique<TOdbcStatement>(*impl_->odbc);
+    made->SetQueryTimeout(impl_->queryTimeout);
+    impl_->Guarded([&] { made->Prepare(sql); });
+    s = std::move(made);
+  }
+  return *s;
+}
+
+void TSqlServerDacDb::Guarded(const std::function<void()>& call) {
+  impl_->Guarded(call);
 }
 
 std::unique_ptr<TSqlServerQuery> TSqlServerDacDb::NewQuery() {

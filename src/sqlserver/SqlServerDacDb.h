@@ -11,6 +11,7 @@
 #include "settings/KrnObjectSettings.h"
 #include "sqlserver/SqlServerQuery.h"
 
+class TOdbcStatement;
 class TSqlServerSettings;
 
 inline constexpr const char* SqlServerOdbcDriver = "FreeTDS";
@@ -42,6 +43,10 @@ TSqlServerTarget ResolveSqlServerTarget(const TSqlServerSettings& settings);
 // Raises with a clear message when a setting cannot be used (encryption mode, port, time limits,
 // CA file).
 void CheckSqlServerSettings(const TSqlServerSettings& settings);
+// Fails, naming the file, when a certificate check is asked for with a CA file that is missing.
+void CheckCAFile(const TSqlServerSettings& settings);
+// Warns that Encryption=off leaves the certificate unchecked although TrustServerCertificate=0.
+void WarnUncheckedCertificate(const TSqlServerSettings& settings);
 
 // The DSN-less connection string for the settings and the resolved target. The port and the TDS
 // version are always given, so the system's freetds.conf plays no part. serverName replaces
@@ -68,6 +73,11 @@ class TSqlServerDacDb : public TObjectSettingsObject {
   // A new forward-only statement on the connection; the caller destroys it before the
   // connection.
   std::unique_ptr<TSqlServerQuery> NewQuery();
+  // A statement kept while the connection stays open, prepared at its first use: repeated
+  // executions reuse the server's prepared statement. fresh tells whether it was just made.
+  TOdbcStatement& KeptStatement(const std::string& sql, bool& fresh);
+  // Runs driver calls; when the server does not answer in time, the error names it.
+  void Guarded(const std::function<void()>& call);
 
   // The ODBC driver: its registered name or the path of its library.
   std::string Driver = SqlServerOdbcDriver;

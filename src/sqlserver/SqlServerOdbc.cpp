@@ -89,6 +89,23 @@ TOdbcColumnKind KindOf(SQLSMALLINT sqlType) {
   }
 }
 
+SQL_TIMESTAMP_STRUCT ToTimestamp(TDateTime value) {
+  int y, mo, d, h, mi, s, ms;
+  DecodeDate(value, y, mo, d);
+  DecodeTime(value, h, mi, s, ms);
+  return {static_cast<SQLSMALLINT>(y),
+          static_cast<SQLUSMALLINT>(mo),
+          static_cast<SQLUSMALLINT>(d),
+          static_cast<SQLUSMALLINT>(h),
+          static_cast<SQLUSMALLINT>(mi),
+          static_cast<SQLUSMALLINT>(s),
+          static_cast<SQLUINTEGER>(ms) * 1000000u};
+}
+
+// Texts up to this many characters are declared NVARCHAR(4000), so that every statement has
+// one declaration whatever its values; longer ones NVARCHAR(MAX).
+constexpr SQLULEN kTextColumnSize = 4000;
+
 }  // namespace
 
 // ---------------------------------------------------------------- EOdbcError
@@ -178,6 +195,19 @@ TOdbcStatement::~TOdbcStatement() {
   SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
 }
 
+// Column-wise arrays of every parameter, and the driver's status of each row.
+struct TOdbcStatement::TRows {
+  std::vector<TOdbcColumnKind> kinds;
+  size_t rows = 0;
+  size_t chars = 0;
+  std::vector<std::vector<SQLINTEGER>> integers;
+  std::vector<std::vector<char16_t>> texts;
+  std::vector<std::vector<SQL_TIMESTAMP_STRUCT>> times;
+  std::vector<std::vector<SQLLEN>> indicators;
+  std::vector<SQLUSMALLINT> status;
+  SQLULEN processed = 0;
+};
+
 void TOdbcStatement::Check(short rc) {
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
     RaiseDiag(SQL_HANDLE_STMT, stmt_, "The statement failed");
@@ -216,23 +246,15 @@ void TOdbcStatement::BindText(int position, std::string_view utf8) {
   // An empty text is an empty string, never NULL; long texts go as nvarchar(max).
   const SQLULEN chars = p.text.size();
   p.indicator = static_cast<SQLLEN>(chars * sizeof(char16_t));
+  const bool max = chars > kTextColumnSize;
   Check(SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(position), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                         chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR,
-                         std::max<SQLULEN>(chars, 1), 0, p.text.data(), p.indicator, &p.indicator));
+                         max ? SQL_WLONGVARCHAR : SQL_WVARCHAR, max ? chars : kTextColumnSize, 0,
+                         p.text.data(), p.indicator, &p.indicator));
 }
 
 void TOdbcStatement::BindDateTime(int position, TDateTime value) {
   TParam& p = Param(position);
-  int y, mo, d, h, mi, s, ms;
-  DecodeDate(value, y, mo, d);
-  DecodeTime(value, h, mi, s, ms);
-  p.timestamp = {static_cast<SQLSMALLINT>(y),
-                 static_cast<SQLUSMALLINT>(mo),
-                 static_cast<SQLUSMALLINT>(d),
-                 static_cast<SQLUSMALLINT>(h),
-                 static_cast<SQLUSMALLINT>(mi),
-                 static_cast<SQLUSMALLINT>(s),
-                 static_cast<SQLUINTEGER>(ms) * 1000000u};
+  p.timestamp = ToTimestamp(value);
   p.indicator = 0;
   Check(SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(position), SQL_PARAM_INPUT,
                          SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, &p.timestamp, 0,
@@ -243,7 +265,7 @@ void TOdbcStatement::BindNull(int position, TOdbcColumnKind kind) {
   TParam& p = Param(position);
   p.indicator = SQL_NULL_DATA;
   SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
-  SQLULEN size = 1;
+  SQLULEN size = kTextColumnSize;
   SQLSMALLINT digits = 0;
   if (kind == TOdbcColumnKind::ckInteger) {
     cType = SQL_C_SLONG;
@@ -261,6 +283,92 @@ void TOdbcStatement::BindNull(int position, TOdbcColumnKind kind) {
   }
   Check(SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(position), SQL_PARAM_INPUT, cType,
                          sqlType, size, digits, nullptr, 0, &p.indicator));
+}
+
+void TOdbcStatement::BindRows(const std::vector<TOdbcColumnKind>& kinds, size_t rows,
+                              size_t maxChars) {
+  auto r = std::make_unique<TRows>();
+  r->kinds = kinds;
+  r->rows = rows;
+  r->chars = std::max<size_t>(maxChars, 1);
+  const size_t n = kinds.size();
+  r->integers.resize(n);
+  r->texts.resize(n);
+  r->times.resize(n);
+  r->indicators.assign(n, std::vector<SQLLEN>(rows, 0));
+  r->status.assign(rows, SQL_PARAM_UNUSED);
+  Check(SQLSetStmtAttr(stmt_, SQL_ATTR_PARAM_BIND_TYPE,
+                       reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0));
+  Check(SQLSetStmtAttr(stmt_, SQL_ATTR_PARAM_STATUS_PTR, r->status.data(), 0));
+  Check(SQLSetStmtAttr(stmt_, SQL_ATTR_PARAMS_PROCESSED_PTR, &r->processed, 0));
+  for (size_t i = 0; i < n; ++i) {
+    const auto position = static_cast<SQLUSMALLINT>(i + 1);
+    SQLLEN* ind = r->indicators[i].data();
+    switch (kinds[i]) {
+      case TOdbcColumnKind::ckInteger:
+        r->integers[i].assign(rows, 0);
+        Check(SQLBindParameter(stmt_, position, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                               r->integers[i].data(), 0, ind));
+        break;
+      case TOdbcColumnKind::ckDateTime:
+        r->times[i].assign(rows, SQL_TIMESTAMP_STRUCT{});
+        Check(SQLBindParameter(stmt_, position, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
+                               SQL_TYPE_TIMESTAMP, 23, 3, r->times[i].data(), 0, ind));
+        break;
+      default:
+        r->texts[i].assign(rows * r->chars, 0);
+        Check(SQLBindParameter(stmt_, position, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                               kTextColumnSize, 0, r->texts[i].data(),
+                               static_cast<SQLLEN>(r->chars * sizeof(char16_t)), ind));
+    }
+  }
+  rows_ = std::move(r);
+}
+
+size_t TOdbcStatement::BoundRows() const {
+  return rows_ ? rows_->rows : 0;
+}
+
+size_t TOdbcStatement::BoundChars() const {
+  return rows_ ? rows_->chars : 0;
+}
+
+void TOdbcStatement::SetRowInteger(size_t row, int position, int32_t value) {
+  rows_->integers[position - 1][row] = value;
+  rows_->indicators[position - 1][row] = 0;
+}
+
+void TOdbcStatement::SetRowText(size_t row, int position, std::string_view utf8) {
+  const std::u16string text = Utf8ToUtf16(utf8);
+  if (text.size() > rows_->chars) RaiseError("A text is longer than its parameter array holds");
+  std::copy(text.begin(), text.end(), rows_->texts[position - 1].begin() + row * rows_->chars);
+  rows_->indicators[position - 1][row] = static_cast<SQLLEN>(text.size() * sizeof(char16_t));
+}
+
+void TOdbcStatement::SetRowDateTime(size_t row, int position, TDateTime value) {
+  rows_->times[position - 1][row] = ToTimestamp(value);
+  rows_->indicators[position - 1][row] = 0;
+}
+
+void TOdbcStatement::SetRowNull(size_t row, int position) {
+  rows_->indicators[position - 1][row] = SQL_NULL_DATA;
+}
+
+std::vector<size_t> TOdbcStatement::ExecuteRows(size_t count) {
+  TRows& r = *rows_;
+  std::fill(r.status.begin(), r.status.end(), SQL_PARAM_UNUSED);
+  Check(SQLSetStmtAttr(stmt_, SQL_ATTR_PARAMSET_SIZE,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(count)), 0));
+  const SQLRETURN rc = SQLExecute(stmt_);
+  // One row: its failure is the statement's. Several: the driver marks the rows that failed.
+  if (count == 1 || rc == SQL_ERROR) Check(rc);
+  std::vector<size_t> failed;
+  for (size_t i = 0; i < count; ++i)
+    if (r.status[i] == SQL_PARAM_ERROR) failed.push_back(i);
+  // The rows' errors are in their status; what follows them is read past.
+  while (SQL_SUCCEEDED(SQLMoreResults(stmt_))) {
+  }
+  return failed;
 }
 
 void TOdbcStatement::Execute() {

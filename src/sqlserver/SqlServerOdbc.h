@@ -72,6 +72,21 @@ class TOdbcStatement {
   void BindText(int position, std::string_view utf8);
   void BindDateTime(int position, TDateTime value);
   void BindNull(int position, TOdbcColumnKind kind);
+  // Parameter arrays, bound by column: every parameter of the kinds given gets rows values,
+  // texts of up to maxChars UTF-16 units each (declared NVARCHAR(4000)). Binding again makes
+  // the driver prepare the statement again, so a statement keeps its arrays while they fit.
+  void BindRows(const std::vector<TOdbcColumnKind>& kinds, size_t rows, size_t maxChars);
+  size_t BoundRows() const;
+  size_t BoundChars() const;
+  // Fill one row of the bound arrays; parameters by position (from 1).
+  void SetRowInteger(size_t row, int position, int32_t value);
+  void SetRowText(size_t row, int position, std::string_view utf8);
+  void SetRowDateTime(size_t row, int position, TDateTime value);
+  void SetRowNull(size_t row, int position);
+  // Runs the prepared statement for the first count rows in one request; the rows that the
+  // server refused. A failure of the request itself raises, as does a single row's.
+  std::vector<size_t> ExecuteRows(size_t count);
+
   // Runs the prepared statement, or sql directly.
   void Execute();
   void ExecuteDirect(const std::string& sql);
@@ -94,6 +109,7 @@ class TOdbcStatement {
 
  private:
   struct TParam;
+  struct TRows;
   TParam& Param(int position);
   void Check(short rc);
   // A value of fixed size in the C type given.
@@ -101,4 +117,5 @@ class TOdbcStatement {
 
   void* stmt_ = nullptr;
   std::vector<std::unique_ptr<TParam>> params_;
+  std::unique_ptr<TRows> rows_;
 };

@@ -241,6 +241,10 @@ void TSqlServerQuery::Next() {
   if (!impl_->eof) impl_->FetchRow();
 }
 
+int TSqlServerQuery::FieldCount() const {
+  return static_cast<int>(impl_->names.size());
+}
+
 int TSqlServerQuery::FieldIndex(const std::string& name) const {
   for (size_t i = 0; i < impl_->names.size(); ++i)
     if (SameText(impl_->names[i], name)) return static_cast<int>(i);

@@ -50,6 +50,7 @@ class TSqlServerQuery {
   bool Eof() const;
   void Next();
 
+  int FieldCount() const;
   // The column's position; "Field '%s' not found" when the result has no such column.
   int FieldIndex(const std::string& name) const;
   bool IsNull(int field) const;

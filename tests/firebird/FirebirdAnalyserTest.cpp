@@ -229,3 +229,61 @@ TEST_F(FirebirdAnalyser, ASignalEndsAConnectToASilentServerAtOnce) {
               signal == SIGINT ? "error: cancelled by SIGINT" : "error: cancelled by SIGTERM");
   }
 }
+
+TEST_F(FirebirdAnalyser, WhatArrivesBeforeAPauseInTheInputIsStoredBeforeTheInputEnds) {
+  Sql("delete from \"LOGMESSAGE\"");
+  ChildProcess p({OVLOG_BIN, "write", "--db-config", DbCfg(), "--type", "Ov3Firebird"});
+  p.Write(Lines(1, 3));
+  int stored = 0;
+  for (auto deadline = ChildProcess::Clock::now() + 15s;
+       stored < 3 && ChildProcess::Clock::now() < deadline; usleep(50000))
+    stored = Count();
+  EXPECT_EQ(stored, 3) << "not visible while the input is open";
+  // The session of the command line, named for the database administrator.
+  EXPECT_EQ(SqlValue("select MON$REMOTE_PROCESS from MON$ATTACHMENTS where MON$REMOTE_PID = ?",
+                     {QVariant(static_cast<int>(p.Pid()))})
+                .toString()
+                .toStdString(),
+            "Orvanta Log Analyser (ovlog)");
+  p.Write(Lines(4, 5));
+  p.CloseInput();
+  ASSERT_TRUE(p.Finish(30s));
+  EXPECT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(Count(), 5);
+}
+
+TEST_F(FirebirdAnalyser, TheCountBeforeABadLineLeavesOutTheMessagesRefused) {
+  Sql("delete from \"LOGMESSAGE\"");
+  Outcome w = Ovlog({"write", "--db-config", DbCfg(), "--type", "Ov3Firebird"},
+                    Line(1) + Line(2, "v1") + Line(3) + "{\"FunctionID\": twenty}\n" + Line(5));
+  EXPECT_EQ(w.status, 1);
+  EXPECT_EQ(w.err.rfind("error: line 2: 1 message not stored: 'v1' is not a valid integer "
+                        "value\n",
+                        0),
+            0u)
+      << w.err;
+  const std::string last = LastLine(w.err);
+  EXPECT_EQ(last.rfind("line 4: ", 0), 0u) << w.err;
+  EXPECT_NE(last.find("; 2 messages were stored before it"), std::string::npos) << w.err;
+  EXPECT_EQ(Count(), 2);
+}
+
+TEST_F(FirebirdAnalyser, AWriteHeldUpByALockEndsWithTheSummaryAsItsLastLine) {
+  Sql("delete from \"LOGMESSAGE\"");
+  const std::string cfg = DbCfg();
+  {
+    TIntf<ISettingsStorage> store(KrnNew<TIniFileStorage>(cfg, false, false));
+    store->WriteInteger("FirebirdDb", "LockTimeout", 1);
+  }
+  std::unique_ptr<ChildProcess> other = HoldLogTable();
+  Outcome w = Ovlog({"write", "--db-config", cfg, "--type", "Ov3Firebird"}, Lines(1, 2));
+  EXPECT_EQ(w.status, 1);
+  const std::string lock =
+      "Lock conflict: another transaction holds a lock that this write needs, and it was not "
+      "released within the lock wait of 1 s (LockTimeout): ";
+  EXPECT_NE(w.err.find("error: lines 1 to 2: 2 messages not stored: " + lock), std::string::npos)
+      << w.err;
+  EXPECT_EQ(LastLine(w.err).rfind("2 of 2 messages were not stored: " + lock, 0), 0u) << w.err;
+  other.reset();
+  EXPECT_EQ(Count(), 0);
+}

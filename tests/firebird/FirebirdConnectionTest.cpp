@@ -58,6 +58,15 @@ TEST_F(FirebirdConnection, EmptyUserAndPasswordLogInAsOrvantaWithTheDefaultPassw
   EXPECT_EQ(AttachmentsOf("ORVANTA"), 0);
 }
 
+TEST_F(FirebirdConnection, TheSessionCarriesTheProgramsNameForTheDatabaseAdministrator) {
+  auto c = NewConnection({});
+  c->Activate(true);
+  EXPECT_EQ(SqlValue("select MON$REMOTE_PROCESS from MON$ATTACHMENTS where MON$USER = 'ORVANTA'")
+                .toString()
+                .toStdString(),
+            "Orvanta Log Analyser");
+}
+
 TEST_F(FirebirdConnection, LoginFailuresPassTheServersMessageOn) {
   struct Case {
     const char* name;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "FirebirdTestSupport.h"
 #include "core/KrnDateUtils.h"
+#include "firebird/FirebirdDbComponent.h"
+#include "firebird/FirebirdLogSelect.h"
 
 namespace {
 
@@ -417,4 +421,172 @@ TEST_F(FirebirdLegacyDb, Windows1252BytesReadAsTheLogFilesAreAndOurOwnTextsRound
   EXPECT_EQ(got[1].Parameters, ours.Parameters);
   EXPECT_EQ(got[1].ComputerName, ours.ComputerName);
   EXPECT_FALSE(c->InTransaction());
+}
+
+TEST_F(FirebirdLogMessages, TextsOfEveryLengthReadBackWholeAndOnlyLongOnesOpenTheirBlob) {
+  // The parameters text is a blob: up to FirebirdShortTextChars characters it travels in the
+  // row; beyond, it is read from its blob. Past 32765 bytes it is also written as a blob.
+  struct Case {
+    size_t chars;
+    const char* unit;  // repeated: one to four bytes a character
+    bool blob;
+  };
+  const size_t limit = FirebirdShortTextChars;
+  const Case cases[] = {{0, "a", false},
+                        {1, "\xC3\xBC", false},
+                        {limit, "\xE6\x97\xA5", false},
+                        {limit + 1, "a", true},
+                        {limit + 1, "\xF0\x9F\xA6\xB7", true},
+                        {20000, "\xC3\xBC", true}};
+  int minute = 0;
+  std::vector<std::string> texts;
+  for (const Case& k : cases) {
+    std::string text;
+    for (size_t i = 0; i < k.chars; ++i) text += k.unit;
+    TDbLogMessage m = Msg(At(8, minute++), "m");
+    m.Parameters = text;
+    logs->InsertMessage(m);
+    texts.push_back(text);
+  }
+  const int before = c->Connection().BlobsRead;
+  auto got = Select(nullptr);
+  ASSERT_EQ(got.size(), std::size(cases));
+  int blobs = 0;
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].Parameters.size(), texts[i].size());
+    EXPECT_TRUE(got[i].Parameters == texts[i]);
+    blobs += cases[i].blob;
+  }
+  EXPECT_EQ(c->Connection().BlobsRead - before, blobs);
+}
+
+TEST_F(FirebirdLogMessages, ReadsRunReadOnlyAndWritesWaitForLocksAsLongAsTheSettingSays) {
+  // The kind's transactions as the server lists them.
+  auto transaction = [&] {
+    return SqlValue(
+               "select t.MON$READ_ONLY || ',' || t.MON$ISOLATION_MODE || ',' || "
+               "t.MON$LOCK_TIMEOUT from MON$TRANSACTIONS t join MON$ATTACHMENTS a on "
+               "a.MON$ATTACHMENT_ID = t.MON$ATTACHMENT_ID where a.MON$USER = 'ORVANTA'")
+        .toString()
+        .toStdString();
+  };
+  logs->InsertMessage(Msg(At(10, 0), "m1"));
+  {
+    TIntf<IV3DbDataSet> ds = logs->SelectMessages(nullptr, 10);
+    // Read only, read committed with record versions (2), no wait.
+    EXPECT_EQ(transaction(), "1,2,0");
+  }
+  c->StartTransaction();
+  EXPECT_EQ(transaction(), "0,2,10");
+  c->Commit();
+  c->FbSettings()->LockTimeout = 3;
+  c->SettingsChanged();
+  c->StartTransaction();
+  EXPECT_EQ(transaction(), "0,2,3");
+  c->Commit();
+}
+
+TEST_F(FirebirdLogMessages, AWriteInsideAReadLevelGetsAWriteTransactionEndedWithTheLevel) {
+  logs->InsertMessage(Msg(At(10, 0), "m1"));
+  TIntf<IV3DbDataSet> ds = logs->SelectMessages(nullptr, 10);
+  logs->InsertMessage(Msg(At(10, 1), "m2"));
+  EXPECT_EQ(SqlValue("select count(*) from \"LOGMESSAGE\"").toInt(), 1);
+  ds = nullptr;
+  EXPECT_EQ(c->TransactionDepth, 0);
+  EXPECT_EQ(SqlValue("select count(*) from \"LOGMESSAGE\"").toInt(), 2);
+}
+
+TEST_F(FirebirdLogMessages, AGroupStoresEveryMessageButThoseRefusedEachWithItsReason) {
+  auto groups = c->GetInterface<IV3DbLogGroupInsert>();
+  ASSERT_TRUE(groups);
+  std::vector<TDbLogMessage> messages;
+  for (int i = 0; i < 250; ++i) {
+    TDbLogMessage m = Msg(At(9, 0, i / 60, i % 60 * 10), ("m" + std::to_string(i)).c_str());
+    m.UserName = "Zo\xC3\xAB";
+    messages.push_back(m);
+  }
+  messages[3].PatID = "v1";                           // refused before it is sent
+  messages[130].Text = std::string(4001, 'x');        // longer than the column: the server refuses
+  messages[200].Parameters = std::string(3000, 'p');  // long enough to go on its own
+  std::vector<const TDbLogMessage*> all;
+  for (const auto& m : messages) all.push_back(&m);
+  auto refused = groups->InsertMessages(all);
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_EQ(refused[0].Index, 3u);
+  EXPECT_EQ(refused[0].Reason, "'v1' is not a valid integer value");
+  EXPECT_EQ(refused[1].Index, 130u);
+  EXPECT_NE(refused[1].Reason.find("truncation"), std::string::npos) << refused[1].Reason;
+  EXPECT_FALSE(c->InTransaction());
+  auto got = Select(nullptr, 1000);
+  ASSERT_EQ(got.size(), 248u);
+  EXPECT_EQ(got[2].Text, "m2");
+  EXPECT_EQ(got[3].Text, "m4");
+  EXPECT_EQ(got[198].Parameters.size(), 3000u);
+  EXPECT_EQ(got[247].Text, "m249");
+  EXPECT_EQ(got[247].UserName, "Zo\xC3\xAB");
+}
+
+TEST_F(FirebirdLegacyDb, EveryTextFilterFindsTheValueStoredInEitherEncoding) {
+  // "WS-É", "Cé" and "Jörg" as an old suite version wrote them (Windows-1252), then as UTF-8.
+  Sql("insert into \"LOGMESSAGE\" (\"TIMEOFMESSAGE\", \"LOGMESSAGE\", \"COMPUTERNAME\", "
+      "\"CLIENTNAME\", \"USERNAME\") values (?, 'old', "
+      "cast(x'57532DC9' as varchar(100) character set none), "
+      "cast(x'43E9' as varchar(100) character set none), "
+      "cast(x'4AF67267' as varchar(100) character set none))",
+      {QVariant(QDateTime(QDate(2024, 3, 1), QTime(8, 0)))});
+  TDbLogMessage ours = Msg(At(9, 0), "new");
+  ours.ComputerName = "WS-\xC3\x89";
+  ours.ClientName = "C\xC3\xA9";
+  ours.UserName = "J\xC3\xB6rg";
+  logs->InsertMessage(ours);
+  logs->InsertMessage(Msg(At(10, 0), "other"));
+
+  using Make = std::function<void(TDbSelectFilters&)>;
+  const std::pair<const char*, Make> cases[] = {
+      {"computer", [](TDbSelectFilters& f) { f.AddNew<TComputerNameFilter>("WS-\xC3\x89"); }},
+      {"client", [](TDbSelectFilters& f) { f.AddNew<TClientNameFilter>("C\xC3\xA9"); }},
+      {"user", [](TDbSelectFilters& f) { f.AddNew<TUserNameFilter>("J\xC3\xB6rg"); }},
+      {"all three",
+       [](TDbSelectFilters& f) {
+         f.AddNew<TComputerNameFilter>("WS-\xC3\x89");
+         f.AddNew<TClientNameFilter>("C\xC3\xA9");
+         f.AddNew<TUserNameFilter>("J\xC3\xB6rg");
+       }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    TDbSelectFilters filters;
+    make(filters);
+    EXPECT_EQ(Texts(Select(&filters)), "old,new");
+  }
+}
+
+TEST_F(FirebirdLogMessages, AWriteThatATableLockHoldsUpFailsWithinTheLockWaitNamingTheConflict) {
+  c->FbSettings()->LockTimeout = 1;
+  c->SettingsChanged();
+  auto groups = c->GetInterface<IV3DbLogGroupInsert>();
+  std::unique_ptr<ChildProcess> other = HoldLogTable();
+  const TDbLogMessage m = Msg(At(10, 0), "held up");
+  for (const char* how : {"one", "group"}) {
+    SCOPED_TRACE(how);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string error = ErrorOf([&] {
+      if (std::string(how) == "one")
+        logs->InsertMessage(m);
+      else
+        groups->InsertMessages({&m, &m});
+    });
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(error.rfind("Lock conflict: another transaction holds a lock that this write needs, "
+                          "and it was not released within the lock wait of 1 s (LockTimeout): ",
+                          0),
+              0u)
+        << error;
+    EXPECT_LT(took, std::chrono::seconds(6));
+    EXPECT_FALSE(c->InTransaction());
+  }
+  other.reset();
+  logs->InsertMessage(m);
+  EXPECT_EQ(SqlValue("select count(*) from \"LOGMESSAGE\"").toInt(), 1);
 }

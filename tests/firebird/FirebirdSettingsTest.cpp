@@ -24,17 +24,19 @@ TEST_F(FirebirdSettings, SavesTheKeysInOrderWithTheCipheredPasswordAndLoadsThemB
   s->DbFilename = "/srv/orvanta/ORVANTA.FDB";
   s->ClientDllFn = "/opt/fb/libfbclient.so.2";
   s->ConnectTimeout = 40;
+  s->LockTimeout = 0;
   s->SaveToStorage(*store);
 
   std::vector<std::string> lines;
   store->ReadSectionValues("FirebirdDb", lines);
-  ASSERT_EQ(lines.size(), 6u);
+  ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], "Server=db01/30500");
   EXPECT_EQ(lines[1], "User=Reader");
   EXPECT_EQ(lines[2].rfind("PasswordEnc=", 0), 0u);
   EXPECT_EQ(lines[3], "DbFilename=/srv/orvanta/ORVANTA.FDB");
   EXPECT_EQ(lines[4], "ClientDllFn=/opt/fb/libfbclient.so.2");
   EXPECT_EQ(lines[5], "ConnectTimeout=40");
+  EXPECT_EQ(lines[6], "LockTimeout=0");
   // Never in clear: neither as a value nor inside one, nor under a clear-text key.
   for (const auto& l : lines) EXPECT_EQ(l.find("Geheim-42"), std::string::npos) << l;
   EXPECT_FALSE(store->ValueExists("FirebirdDb", "Password"));
@@ -49,6 +51,7 @@ TEST_F(FirebirdSettings, SavesTheKeysInOrderWithTheCipheredPasswordAndLoadsThemB
   EXPECT_EQ(t->DbFilename, "/srv/orvanta/ORVANTA.FDB");
   EXPECT_EQ(t->ClientDllFn, "/opt/fb/libfbclient.so.2");
   EXPECT_EQ(t->ConnectTimeout, 40);
+  EXPECT_EQ(t->LockTimeout, 0);
   EXPECT_EQ(t->GetSummary(), "Server db01/30500 (/srv/orvanta/ORVANTA.FDB)");
 }
 
@@ -60,6 +63,7 @@ TEST_F(FirebirdSettings, DefaultsAreEmptyWithTheBuiltInKeyAndDefaultPassword) {
   EXPECT_EQ(s->DbFilename, "");
   EXPECT_EQ(s->ClientDllFn, "");
   EXPECT_EQ(s->ConnectTimeout, 15);
+  EXPECT_EQ(s->LockTimeout, 10);
   EXPECT_EQ(s->GetSummary(), "Server  ()");
   ASSERT_EQ(s->CipherKey.size(), 38u);
   EXPECT_EQ(s->CipherKey.front(), '{');
@@ -133,12 +137,22 @@ TEST_F(FirebirdSettings, AClearPasswordIsReadAndTheNextSaveEnciphersIt) {
   EXPECT_TRUE(log->lines.empty());
 }
 
-TEST_F(FirebirdSettings, AConnectTimeoutBelowOneSecondMeansTheDefault) {
-  for (const char* text : {"0", "-5"}) {
-    store->WriteString("FirebirdDb", "ConnectTimeout", text);
+TEST_F(FirebirdSettings, TimeLimitsOutsideTheirRangeMeanTheDefault) {
+  struct Case {
+    const char* key;
+    const char* text;
+    int connect, lock;
+  };
+  for (const Case& k : {Case{"ConnectTimeout", "0", 15, 10}, Case{"ConnectTimeout", "-5", 15, 10},
+                        Case{"LockTimeout", "0", 15, 0}, Case{"LockTimeout", "-1", 15, 10},
+                        Case{"LockTimeout", "30", 15, 30}}) {
+    SCOPED_TRACE(std::string(k.key) + "=" + k.text);
+    TIntf<ISettingsStorage> file(KrnNew<TMemStorage>());
+    file->WriteString("FirebirdDb", k.key, k.text);
     auto s = NewRecord();
-    s->LoadFromStorage(*store);
-    EXPECT_EQ(s->ConnectTimeout, 15) << text;
+    s->LoadFromStorage(*file);
+    EXPECT_EQ(s->ConnectTimeout, k.connect);
+    EXPECT_EQ(s->LockTimeout, k.lock);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "firebird/FirebirdDbSettings.h"
 #include "firebird/Ov3FirebirdConnection.h"
 #include "settings/KrnMemStorage.h"
+#include "support/ChildProcess.h"
 #include "support/TestDoubles.h"
 
 struct TLogin {
@@ -111,6 +112,30 @@ class FirebirdTest : public ::testing::Test {
   QVariant SqlValue(const std::string& statement, const std::vector<QVariant>& values = {}) {
     QSqlQuery q = Sql(statement, values);
     return q.next() ? q.value(0) : QVariant();
+  }
+
+  // Another program holding the table "LOGMESSAGE" reserved for its own writes until it ends,
+  // as a maintenance job might: isql-fb in a transaction of its own. Fails the test when the
+  // reservation is not seen within a few seconds.
+  std::unique_ptr<ChildProcess> HoldLogTable() {
+    auto isql = std::make_unique<ChildProcess>(std::vector<std::string>{
+        "/usr/bin/isql-fb", "-q", "-user", FirebirdTestServer::AdminUser, "-password",
+        FirebirdTestServer::AdminPassword,
+        FirebirdTestServer::Instance().Server() + ":" + FirebirdTestServer::Instance().DbFile()});
+    isql->Write(
+        "SET TRANSACTION WAIT RESERVING \"LOGMESSAGE\" FOR PROTECTED WRITE;\n"
+        "SELECT COUNT(*) FROM \"LOGMESSAGE\";\n");
+    // isql-fb answers the count once the reservation is in place.
+    auto counted = [&] {
+      const size_t rule = isql->out.find("==");
+      return rule != std::string::npos &&
+             isql->out.find_first_of("0123456789", rule) != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!counted() && std::chrono::steady_clock::now() < deadline)
+      isql->ReadOutput(isql->out.size() + 1, std::chrono::milliseconds(200));
+    if (!counted()) ADD_FAILURE() << "isql-fb did not reserve the table: " << isql->err;
+    return isql;
   }
 
   // The database that Admin() opens: the test database unless set before its first use.

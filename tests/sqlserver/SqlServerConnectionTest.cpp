@@ -46,6 +46,14 @@ TEST_F(SqlServerConnect, LoginByUserAndPasswordAndItsRefusal) {
   EXPECT_NE(ErrorOf([&] { noDb->Activate(true); }).find("Cannot open database"), std::string::npos);
 }
 
+TEST_F(SqlServerConnect, TheSessionCarriesTheProgramsNameForTheDatabaseAdministrator) {
+  auto c = Open(NewDatabase());
+  EXPECT_EQ(AdminValue("master", std::string("select program_name from sys.dm_exec_sessions "
+                                             "where login_name = '") +
+                                     kUser + "'"),
+            "Orvanta Log Analyser");
+}
+
 TEST_F(SqlServerConnect, SettingsAreCheckedBeforeConnecting) {
   auto c = Open("", kUser, kUserPassword, false);
   EXPECT_EQ(ErrorOf([&] { c->Activate(true); }), "Database SQL server not defined");

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
+#include "logmodel/V3DbLogGroupInsert.h"
 #include "sqlserver/Ov3MsSqlDacConnection.h"
 #include "sqlserver/SqlServerTestSupport.h"
 
@@ -362,11 +365,129 @@ TEST_F(SqlServerLogMessages, EmptyTextsAreEmptyStringsNotNull) {
   EXPECT_EQ(rows[0].ClientName, "");
 }
 
-TEST_F(SqlServerLogMessages, LongTextsArriveWhole) {
-  std::string longText;
-  for (int i = 0; i < 1200; ++i) longText += "Zoë ✓ ";  // 7200 characters, over 4000
-  Insert(Msg(At(3, 9), longText.c_str()));
+TEST_F(SqlServerLogMessages, TextsAroundEveryEdgeOfTheReadersBufferArriveWhole) {
+  // The reader takes a text in parts of 4,095 bytes (a 4,096-byte buffer and its terminating
+  // zero): lengths on both sides of its edges, with characters of two, three and four bytes
+  // that straddle an edge, and texts over 4,000 characters, which travel as NVARCHAR(MAX).
+  struct Case {
+    size_t asciiBefore;
+    const char* unit;
+    size_t units;
+  };
+  const Case cases[] = {{4094, "", 0},
+                        {4095, "", 0},
+                        {4096, "", 0},
+                        {4097, "", 0},
+                        {8189, "", 0},
+                        {8190, "", 0},
+                        {8191, "", 0},
+                        {8192, "", 0},
+                        {12285, "", 0},
+                        {12286, "", 0},
+                        {4094, "\xC3\xA9", 1},
+                        {4093, "\xE6\x97\xA5", 1},
+                        {4092, "\xF0\x9F\xA6\xB7", 1},
+                        {8189, "\xE6\x97\xA5", 1},
+                        {0, "\xC3\xA9", 2048},
+                        {0, "Zo\xC3\xAB \xE2\x9C\x93 ", 1200}};
+  int minute = 0;
+  std::vector<std::string> texts;
+  for (const Case& k : cases) {
+    std::string text(k.asciiBefore, 'a');
+    for (size_t i = 0; i < k.units; ++i) text += k.unit;
+    texts.push_back(text);
+    Insert(Msg(At(3, 9, minute++), text.c_str()));
+  }
   auto rows = Select(nullptr);
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].Text, longText);
+  ASSERT_EQ(rows.size(), texts.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(texts[i].size());
+    EXPECT_EQ(rows[i].Text.size(), texts[i].size());
+    EXPECT_TRUE(rows[i].Text == texts[i]);
+  }
+}
+
+TEST_F(SqlServerLogMessages, AWriteSendsOneDeclarationOnePrepareAndManyMessagesPerRoundTrip) {
+  auto groups = conn->GetInterface<IV3DbLogGroupInsert>();
+  ASSERT_TRUE(groups);
+  std::vector<TDbLogMessage> messages;
+  for (int i = 0; i < 600; ++i) {
+    // Texts of every length: the declarations must not follow them.
+    TDbLogMessage m = Msg(At(4, 8, i / 60, i % 60), std::string(i % 37, 'x').c_str());
+    m.UserName = std::string(1 + i % 5, 'u');
+    messages.push_back(m);
+  }
+  std::vector<const TDbLogMessage*> all;
+  for (const auto& m : messages) all.push_back(&m);
+  Admin("master", "OV_RESET_COUNTS");
+  conn->StartTransaction();
+  EXPECT_TRUE(groups->InsertMessages(all).empty());
+  conn->Commit();
+  const std::vector<std::string> counts = AdminRow("master", std::string("OV_COUNTS ") + kUser);
+  ASSERT_EQ(counts.size(), 4u);
+  const int requests = std::stoi(counts[0]);
+  EXPECT_LE(requests, 600 / 50) << "requests";
+  EXPECT_EQ(counts[1], "1") << "prepares";
+  EXPECT_EQ(counts[2], "600") << "executions";
+  const std::string& declaration = counts[3];
+  EXPECT_NE(declaration.find("NVARCHAR(4000)"), std::string::npos) << declaration;
+  for (size_t at = declaration.find("NVARCHAR("); at != std::string::npos;
+       at = declaration.find("NVARCHAR(", at + 1))
+    EXPECT_EQ(declaration.compare(at, 14, "NVARCHAR(4000)"), 0) << declaration;
+  EXPECT_EQ(AdminValue(db, "select count(*) from LogMessages"), "600");
+  // Single inserts reuse the prepared statement: no prepare, no unprepare per message.
+  Admin("master", "OV_RESET_COUNTS");
+  for (int i = 0; i < 5; ++i) Insert(messages[i]);
+  EXPECT_EQ(AdminRow("master", std::string("OV_COUNTS ") + kUser)[1], "0");
+}
+
+TEST_F(SqlServerLogMessages, ASelectIsOneRequestWhateverItsRowsHold) {
+  auto groups = conn->GetInterface<IV3DbLogGroupInsert>();
+  std::vector<TDbLogMessage> messages;
+  for (int i = 0; i < 300; ++i) {
+    messages.push_back(Msg(At(6, 8, i / 60, i % 60), "m"));
+    if (i % 50 == 0) messages.back().Parameters = std::string(6000, 'p');  // NVARCHAR(MAX)
+  }
+  std::vector<const TDbLogMessage*> all;
+  for (const auto& m : messages) all.push_back(&m);
+  EXPECT_TRUE(groups->InsertMessages(all).empty());
+  // As many requests as a select of one row: none for a row or a column of its own.
+  auto requests = [&](int32_t maxCount) {
+    Admin("master", "OV_RESET_COUNTS");
+    auto rows = Select(nullptr, maxCount);
+    EXPECT_EQ(rows.size(), static_cast<size_t>(std::min(maxCount, 300)));
+    if (rows.size() > 50) {
+      EXPECT_EQ(rows[50].Parameters.size(), 6000u);
+    }
+    return AdminRow("master", std::string("OV_COUNTS ") + kUser)[0];
+  };
+  const std::string one = requests(1);
+  EXPECT_EQ(requests(1000), one);
+}
+
+TEST_F(SqlServerLogMessages, AGroupStoresEveryMessageButThoseTheServerRefuses) {
+  Admin(db,
+        "CREATE TRIGGER refuse BEFORE INSERT ON LogMessages WHEN new.UserName = 'nobody' BEGIN "
+        "SELECT RAISE(ABORT, 'nobody may write'); END");
+  auto groups = conn->GetInterface<IV3DbLogGroupInsert>();
+  std::vector<TDbLogMessage> messages;
+  for (int i = 0; i < 300; ++i)
+    messages.push_back(Msg(At(5, 8, i / 60, i % 60), ("m" + std::to_string(i)).c_str()));
+  messages[7].UserName = "nobody";
+  messages[280].UserName = "nobody";
+  messages[150].Parameters = std::string(5000, 'p');  // NVARCHAR(MAX), on its own
+  std::vector<const TDbLogMessage*> all;
+  for (const auto& m : messages) all.push_back(&m);
+  conn->StartTransaction();
+  auto refused = groups->InsertMessages(all);
+  conn->Commit();
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_EQ(refused[0].Index, 7u);
+  EXPECT_EQ(refused[1].Index, 280u);
+  EXPECT_NE(refused[0].Reason.find("nobody may write"), std::string::npos) << refused[0].Reason;
+  auto rows = Select(nullptr, 1000);
+  ASSERT_EQ(rows.size(), 298u);
+  EXPECT_EQ(rows[7].Text, "m8");
+  EXPECT_EQ(rows[149].Parameters.size(), 5000u);
+  EXPECT_EQ(rows[297].Text, "m299");
 }

@@ -135,6 +135,21 @@ TEST_F(SqlServerNetwork, CertificateIsCheckedWhenTheServerIsNotTrusted) {
   // Trusted, the same certificate is taken unchecked.
   EXPECT_EQ(Connect(server.Port(), [&](TSqlServerSettings& s) { s.CAFile = server.OtherCaFile(); }),
             "TRUE");
+  // A CA file that is not there is named as missing, not as a certificate it did not sign.
+  Contains(Connect(server.Port(), checked("127.0.0.1", "/nonexistent/clinic-ca.pem")),
+           "Error connectting to SQL server DB: The CA file /nonexistent/clinic-ca.pem (CAFile) "
+           "does not exist");
+  // Without encryption there is no certificate to check: said, not silently ignored.
+  log->lines.clear();
+  Connect(server.Port(), [&](TSqlServerSettings& s) {
+    s.Encryption = "off";
+    s.TrustServerCertificate = false;
+  });
+  EXPECT_EQ(log->lines,
+            std::vector<std::string>{
+                "Encryption is off, so no certificate of the server is checked: "
+                "TrustServerCertificate=0 has no effect. Set Encryption to request or require to "
+                "have the certificate checked"});
 }
 
 TEST_F(SqlServerNetwork, FailuresNameTheirCause) {

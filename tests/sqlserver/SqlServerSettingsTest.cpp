@@ -128,7 +128,8 @@ TEST(SqlServerConnectionString, PortAndProtocolAreAlwaysGiven) {
     std::string text = SqlServerConnectionString(s, ResolveSqlServerTarget(s));
     EXPECT_NE(text.find(c.expected), std::string::npos) << text;
     EXPECT_EQ(text.rfind("DRIVER=FreeTDS;", 0), 0u) << text;
-    EXPECT_NE(text.find(";TDS_Version=7.4;ClientCharset=UTF-8;Encryption=request;Timeout=60;"),
+    EXPECT_NE(text.find(";TDS_Version=7.4;ClientCharset=UTF-8;APP=Orvanta Log Analyser;"
+                        "Encryption=request;Timeout=60;"),
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("Trusted_Connection"), std::string::npos) << text;
@@ -140,7 +141,8 @@ TEST(SqlServerConnectionString, PortAndProtocolAreAlwaysGiven) {
   s.QueryTimeout = 0;
   EXPECT_EQ(SqlServerConnectionString(s, ResolveSqlServerTarget(s), "/usr/lib/odbc/libtdsodbc.so"),
             "DRIVER=/usr/lib/odbc/libtdsodbc.so;SERVER=db01;PORT=1433;DATABASE=Imaging;UID=reader;"
-            "PWD={a;b}c};TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;");
+            "PWD={a;b}c};TDS_Version=7.4;ClientCharset=UTF-8;APP=Orvanta Log Analyser;"
+            "Encryption=require;");
   // Shown texts never carry the password; integrated security still hands over the login.
   s.UseIntegratedSecurity = true;
   std::string text =

@@ -1,5 +1,6 @@
 // The test program's TDS test server in its default, demanding mode, on a free port. A
-// program that cannot start it fails every test.
+// program that cannot start it fails every test (SqlServerDbTest::SetUp), not in the global
+// set-up: a fatal failure there would have gtest mark the tests skipped.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@ class TTdsEnvironment : public ::testing::Environment {
     try {
       server_.Start(OV_TDS_SERVER_SCRIPT, dir_->str(), kSaPassword);
     } catch (const std::exception& e) {
-      FAIL() << e.what();
+      ADD_FAILURE() << e.what();
+      return;
     }
     SetTdsServer(&server_);
   }

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "core/KrnError.h"
 #include "settings/KrnMemStorage.h"
 #include "sqlserver/SqlServerDacDb.h"
@@ -13,31 +16,14 @@ namespace {
 
 TTdsTestServer* gServer = nullptr;
 
-// As a suite's database may declare it: texts NOT NULL, some in the server's code page
-// (varchar), some Unicode (nvarchar).
-const char* const kSchema = R"(
-CREATE TABLE LogMessages(LogID INTEGER PRIMARY KEY, FunctionID int, ClinicID int,
-  PatientID varchar(30) NOT NULL, ImageID varchar(20) NOT NULL,
-  ComputerName varchar(100) NOT NULL, UserName varchar(100) NOT NULL,
-  ClientName varchar(100) NOT NULL, LinkUser varchar(100) NOT NULL,
-  LocationName nvarchar(100) NOT NULL, Version varchar(30) NOT NULL,
-  Message nvarchar(4000) NOT NULL, Parameters nvarchar(4000) NOT NULL, LogSource int, ProcID int,
-  ErrorText nvarchar(4000) NOT NULL, TimeOfMessage datetime2, LogResult bit);
-CREATE VIEW SelectLogMessages AS SELECT * FROM LogMessages;
-CREATE PROCEDURE InsertLogMessage @FunctionID int, @ClinicID int, @PatientID nvarchar(30),
-  @ImageID nvarchar(20), @LogSource int, @Version nvarchar(30), @LocationName nvarchar(100),
-  @ComputerName nvarchar(100), @UserName nvarchar(100), @ClientName nvarchar(100),
-  @LinkUser nvarchar(100), @ProcID int, @Message nvarchar(4000), @Parameters nvarchar(4000),
-  @LogResult bit, @ErrorText nvarchar(4000), @TimeOfMessage datetime2
-AS INSERT INTO LogMessages(FunctionID, ClinicID, PatientID, ImageID, LogSource, Version,
-  LocationName, ComputerName, UserName, ClientName, LinkUser, ProcID, Message, Parameters,
-  LogResult, ErrorText, TimeOfMessage)
-  VALUES(@FunctionID, @ClinicID, @PatientID, @ImageID, @LogSource, @Version, @LocationName,
-  @ComputerName, @UserName, @ClientName, @LinkUser, @ProcID, @Message, @Parameters, @LogResult,
-  @ErrorText, @TimeOfMessage);
-CREATE TABLE Patients(PatientID nvarchar(30) PRIMARY KEY, Name nvarchar(100));
-CREATE TABLE ImageInfo(ImageID nvarchar(20) PRIMARY KEY, PatientID nvarchar(30));
-)";
+// The suite's log schema (schema.sql), read once.
+const std::string& Schema() {
+  static const std::string text = [] {
+    std::ifstream in(OV_SQLSERVER_SCHEMA);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  return text;
+}
 
 std::unique_ptr<TSqlServerDacDb> AdminDb(TSettingsObjectFactory* factory,
                                          std::unique_ptr<TObjectSettings>& rec,
@@ -107,14 +93,21 @@ void SqlServerDbTest::Admin(const std::string& database, const std::string& sql)
 }
 
 std::string SqlServerDbTest::AdminValue(const std::string& database, const std::string& sql) {
+  std::vector<std::string> row = AdminRow(database, sql);
+  return row.empty() ? "(no row)" : row[0];
+}
+
+std::vector<std::string> SqlServerDbTest::AdminRow(const std::string& database,
+                                                   const std::string& sql) {
   std::unique_ptr<TObjectSettings> rec;
   auto db = AdminDb(factory, rec, database, port);
   auto q = db->NewQuery();
   q->SQL = sql;
   q->Open();
-  std::string value = q->Eof() ? "(no row)" : q->AsString(0);
+  std::vector<std::string> row;
+  for (int i = 0; !q->Eof() && i < q->FieldCount(); ++i) row.push_back(q->AsString(i));
   q->Close();
-  return value;
+  return row;
 }
 
 std::string SqlServerDbTest::NewDatabase(TSettingsLayout layout, const std::string& version,
@@ -122,7 +115,8 @@ std::string SqlServerDbTest::NewDatabase(TSettingsLayout layout, const std::stri
   static int counter = 0;
   std::string name = "ovdb" + std::to_string(getpid()) + "_" + std::to_string(++counter);
   Admin("master", "CREATE DATABASE " + name);
-  std::string sql = kSchema;
+  std::string sql = Schema();
+  if (sql.empty()) ADD_FAILURE() << "cannot read " << OV_SQLSERVER_SCHEMA;
   if (layout == TSettingsLayout::slScoped) {
     sql +=
         "CREATE TABLE Settings(SettingsID INTEGER PRIMARY KEY, ScopeID int, SettingsGroupID int, "

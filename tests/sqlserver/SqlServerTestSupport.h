@@ -57,6 +57,8 @@ class SqlServerDbTest : public ::testing::Test {
   void Admin(const std::string& database, const std::string& sql);
   // The first column of the first row, as "sa".
   std::string AdminValue(const std::string& database, const std::string& sql);
+  // Every column of the first row, as "sa"; empty when there is none.
+  std::vector<std::string> AdminRow(const std::string& database, const std::string& sql);
   // The kind's section as DbCfg.ini would hold it for the database on the test server.
   TIntf<ISettingsStorage> Store(const std::string& database, const std::string& user = kUser,
                                 const std::string& password = kUserPassword);

@@ -1,10 +1,13 @@
 // The addresses a clinic's server has: the default port 1433, and a named instance on a port
 // of its own that the SQL Server Browser (UDP 1434) gives. This program binds both on
-// loopback and fails when either is taken; CTest holds a lock on them while it runs.
+// loopback and fails when either is taken; CTest holds a lock on them while it runs. A port
+// taken by another program fails every test: a fatal failure in the global set-up would have
+// gtest mark them skipped, which CTest reports as passed.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "SqlServerOvlogRoundTrip.h"
 #include "SqlServerTestSupport.h"
@@ -14,6 +17,8 @@
 namespace {
 
 TOwnTdsServer* gInstance = nullptr;
+// Why the servers did not start; empty when they did.
+std::string gUnavailable;
 
 // One server on 127.0.0.1:1433, and a named instance "SQLEXPRESS" on a free port whose
 // Browser answers on UDP 1434.
@@ -29,7 +34,10 @@ class TWellKnownPortsEnvironment : public ::testing::Environment {
       named.Instance = "SQLEXPRESS";
       instance_ = std::make_unique<TOwnTdsServer>(named);
     } catch (const std::exception& e) {
-      FAIL() << "127.0.0.1:1433 and UDP 1434 must be free for this test: " << e.what();
+      gUnavailable =
+          std::string("127.0.0.1:1433 and UDP 1434 must be free for this test: ") + e.what();
+      ADD_FAILURE() << gUnavailable;
+      return;
     }
     SetTdsServer(&defaultPort_->Server());
     gInstance = instance_.get();
@@ -51,6 +59,7 @@ class TWellKnownPortsEnvironment : public ::testing::Environment {
 class SqlServerWellKnownPorts : public SqlServerDbTest {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(gUnavailable.empty()) << gUnavailable;
     SqlServerDbTest::SetUp();
     ASSERT_NE(gInstance, nullptr);
   }

@@ -19,8 +19,12 @@ listens. The administrator login "sa" holds every permission and may run the adm
 statements: CREATE DATABASE, CREATE LOGIN ... WITH PASSWORD, GRANT/DENY ... [ON object] TO
 (on the database, or on one table, view or procedure: a statement needs its permission on every
 object it names, as on the real server, so a login may read a view and nothing else), CREATE
-PROCEDURE ... AS INSERT ..., and OV_STALL_NEXT_RESULT n: the next result of more than n rows
-sends n of them and then nothing more. Other statements are translated from T-SQL where the
+PROCEDURE ... AS INSERT ..., OV_STALL_NEXT_RESULT n: the next result of more than n rows sends n
+of them and then nothing more, and OV_COUNTS login: what the sessions of that login sent since
+the server started (requests, that is round trips; prepares; executions; the parameter
+declarations of the prepares), with OV_RESET_COUNTS to start again. sys.dm_exec_sessions lists
+the sessions with the application name of their login. Other statements are translated from
+T-SQL where the
 dialects differ (TOP n, EXEC of a procedure, @Pn parameters, string "+", fn_my_permissions,
 HAS_PERMS_BY_NAME, QUOTENAME, INFORMATION_SCHEMA, sys.databases/sys.master_files) and run by
 SQLite; the answers are computed from the data.
@@ -122,6 +126,10 @@ class Server:
         self.collation = CP1252_COLLATION if self.code_page else UTF8_COLLATION
         self.stall_lock = threading.Lock()
         self.stall_after = None
+        self.counts_lock = threading.Lock()
+        self.counts = {}
+        self.sessions = {}
+        self.next_session_id = 51
         self.encryption = "required"
         self.silent = False
         self._tls = None
@@ -174,6 +182,36 @@ class Server:
     def db_path(self, name):
         return os.path.join(self.data_dir, name + ".sqlite")
 
+    def count(self, login, key, declaration=None):
+        """Adds one to a login's counter; a prepare's parameter declaration is kept too."""
+        with self.counts_lock:
+            c = self.counts.setdefault(login.lower(), {"requests": 0, "prepares": 0,
+                                                       "executions": 0, "declarations": []})
+            c[key] += 1
+            if declaration is not None and declaration not in c["declarations"]:
+                c["declarations"].append(declaration)
+
+    def counts_of(self, login):
+        with self.counts_lock:
+            c = self.counts.get(login.lower(), {"requests": 0, "prepares": 0, "executions": 0,
+                                                "declarations": []})
+            return (c["requests"], c["prepares"], c["executions"], "|".join(c["declarations"]))
+
+    def add_session(self, login, program, host):
+        with self.counts_lock:
+            sid = self.next_session_id
+            self.next_session_id += 1
+            self.sessions[sid] = (login, program, host)
+            return sid
+
+    def drop_session(self, sid):
+        with self.counts_lock:
+            self.sessions.pop(sid, None)
+
+    def session_rows(self):
+        with self.counts_lock:
+            return [(sid,) + info for sid, info in sorted(self.sessions.items())]
+
 
 class Session:
     """One login's SQLite connection and the T-SQL translation."""
@@ -210,6 +248,7 @@ class Session:
             create table sys.databases(name, database_id);
             create table sys.master_files(database_id, file_id, type, name, physical_name);
             create table sys.dm_exec_connections(session_id, net_transport, encrypt_option);
+            create table sys.dm_exec_sessions(session_id, login_name, program_name, host_name);
         """)
         self.db.create_function("QUOTENAME", 1, quotename)
         self.db.create_function("HAS_PERMS_BY_NAME", 3, self.has_perms_by_name)
@@ -281,6 +320,10 @@ class Session:
                 db.execute("insert into information_schema.routines values(?,?,?,?,?,?,?)",
                            (self.database, "dbo", pname, self.database, "dbo", pname,
                             "PROCEDURE"))
+        if "sys.dm_exec_sessions" in low:
+            self.db.execute("delete from sys.dm_exec_sessions")
+            self.db.executemany("insert into sys.dm_exec_sessions values(?, ?, ?, ?)",
+                                self.server.session_rows())
         if "sys.dm_exec_connections" in low:
             self.db.execute("delete from sys.dm_exec_connections")
             self.db.execute("insert into sys.dm_exec_connections values(1, 'TCP', ?)",
@@ -331,6 +374,7 @@ class Session:
     def touches_only_catalogue(low):
         return ("information_schema." in low or "fn_my_permissions" in low
                 or "sys.databases" in low or "sys.dm_exec_connections" in low
+                or "sys.dm_exec_sessions" in low
                 ) and "from settings" not in low
 
     def run_sqlite(self, sql, params):
@@ -400,6 +444,16 @@ class Session:
         return (cols, rows, len(rows))
 
     def admin_statement(self, sql):
+        m = re.match(r"(?is)^ov_counts\s+(\w+)\s*$", sql)
+        if m:
+            self.require_sa()
+            return (["requests", "prepares", "executions", "declarations"],
+                    [self.server.counts_of(m.group(1))], 1)
+        if re.match(r"(?is)^ov_reset_counts\s*$", sql):
+            self.require_sa()
+            with self.server.counts_lock:
+                self.server.counts.clear()
+            return ([], [], -1)
         m = re.match(r"(?is)^ov_stall_next_result\s+(\d+)\s*$", sql)
         if m:
             self.require_sa()
@@ -484,17 +538,27 @@ def sqlite_error(e):
 
 # ---------------------------------------------------------------- T-SQL to SQLite
 
-TOKEN = re.compile(r"""('(?:[^']|'')*')|("[^"]*")|(\[[^\]]*\])|(@\w+)|(\w+)|(\s+)|(.)""", re.S)
+TOKEN = re.compile(r"""(--[^\n]*)|('(?:[^']|'')*')|("[^"]*")|(\[[^\]]*\])|(@\w+)|(\w+)|(\s+)|(.)""",
+                   re.S)
 
 
 def tokens(sql):
-    return [m.group(0) for m in TOKEN.finditer(sql)]
+    """The tokens of a text; comments ("--" to the line end) are left out."""
+    return [m.group(0) for m in TOKEN.finditer(sql) if not m.group(1)]
 
 
 def split_statements(sql):
+    """The statements of a batch; a trigger's body, between BEGIN and END, stays whole."""
     parts, cur = [], []
+    in_body = False
     for t in tokens(sql):
-        if t == ";":
+        up = t.upper()
+        head = [w.upper() for w in "".join(cur).split()[:2]]
+        if up == "BEGIN" and head == ["CREATE", "TRIGGER"]:
+            in_body = True
+        elif up == "END":
+            in_body = False
+        if t == ";" and not in_body:
             parts.append("".join(cur))
             cur = []
         else:
@@ -985,10 +1049,13 @@ class Handler(socketserver.BaseRequestHandler):
     def setup(self):
         self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.session = None
+        self.session_id = None
         self.packet_size = 4096
         self.channel = PlainChannel(self.request)
 
     def finish(self):
+        if self.session_id is not None:
+            self.server.ov.drop_session(self.session_id)
         if self.session is not None:
             self.session.close()
 
@@ -1041,6 +1108,8 @@ class Handler(socketserver.BaseRequestHandler):
             ptype, data = self.read_message()
             if ptype is None:
                 return
+            if self.session is not None and ptype in (PT_BATCH, PT_RPC, PT_TRANS):
+                self.server.ov.count(self.session.login, "requests")
             try:
                 if ptype == PT_PRELOGIN:
                     if not self.prelogin(data):
@@ -1130,6 +1199,8 @@ class Handler(socketserver.BaseRequestHandler):
         pw_raw = bytes((((b ^ 0xA5) >> 4) | (((b ^ 0xA5) & 0x0F) << 4)) for b in field(44))
         password = pw_raw.decode("utf-16-le")
         database = field(68).decode("utf-16-le")
+        program = field(48).decode("utf-16-le")
+        host = field(36).decode("utf-16-le")
         server = self.server.ov
         srv = sqlite3.connect(server.srv_path())
         row = srv.execute("select password from logins where name=?", (user,)).fetchone()
@@ -1141,6 +1212,7 @@ class Handler(socketserver.BaseRequestHandler):
         try:
             self.session = Session(server, user, database)
             self.session.encrypted = isinstance(self.channel, TlsChannel)
+            self.session_id = server.add_session(user, program, host)
         except SqlError as e:
             self.send(token_message(0xAA, e.number, 1, e.klass, str(e)) + token_done(DONE_ERROR))
             return False
@@ -1177,15 +1249,28 @@ class Handler(socketserver.BaseRequestHandler):
         return encode_result(cols, rows, self.server.ov)
 
     def run_rpc(self, data):
+        """Runs each call of the request on its own, as the server does: a call that fails
+        answers with its error, and the calls after it still run."""
         out = bytearray()
-        for name, params in parse_rpc(data):
-            out += self.rpc(name.lower(), params)
+        calls = parse_rpc(data)
+        for k, (name, params) in enumerate(calls):
+            try:
+                reply = self.rpc(name.lower(), params)
+            except SqlError as e:
+                reply = (token_message(0xAA, e.number, 1, e.klass, str(e))
+                         + token_done(DONE_ERROR, token=0xFE))
+            out += with_more(reply) if k < len(calls) - 1 else reply
         return bytes(out)
 
     def rpc(self, name, params):
         values = [p[2] for p in params]
         session = self.session
         handle = None
+        count = self.server.ov.count
+        if name in ("sp_prepexec", "sp_prepare"):
+            count(session.login, "prepares", values[1])
+        if name not in ("sp_prepare", "sp_unprepare") and not name.startswith("sp_cursor"):
+            count(session.login, "executions")
         if name == "sp_prepexec":
             stmt = values[2]
             handle = session.next_handle
@@ -1255,6 +1340,13 @@ class Handler(socketserver.BaseRequestHandler):
             nb = bytes([8, 8]) + descriptor + b"\x00"
             out += b"\xe3" + struct.pack("<H", len(nb)) + nb
         return out + token_done(0)
+
+
+def with_more(reply):
+    """The reply with its final DONEPROC saying that more follows, as every answer but the
+    last of a request says."""
+    status, curcmd, rows = struct.unpack("<HHQ", reply[-12:])
+    return reply[:-13] + token_done(status | DONE_MORE, curcmd, rows, token=reply[-13])
 
 
 def rpc_reply(body, handle, handle_name):

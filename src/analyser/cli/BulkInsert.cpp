@@ -3,9 +3,34 @@
 #include <exception>
 #include <ostream>
 
+namespace {
+
+// Messages sent to a group insert at a time; the kind splits them as its round trips allow.
+constexpr size_t kGroup = 1000;
+
+// A reason on one line, so that every report is one line and the summary stays the last.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      out += text[i];
+    } else if (!out.empty() && out.back() != ' ') {
+      out += "; ";
+    }
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == ';')) out.pop_back();
+  return out;
+}
+
+}  // namespace
+
 TBulkInsert::TBulkInsert(TOvDbConnection& connection, IV3DbLogConnection& log, int batchSize,
                          std::ostream& err)
-    : connection_(connection), log_(log), batchSize_(batchSize), err_(err) {}
+    : connection_(connection),
+      log_(log),
+      groups_(Supports<IV3DbLogGroupInsert>(static_cast<IInterface*>(&log))),
+      batchSize_(batchSize),
+      err_(err) {}
 
 void TBulkInsert::Begin(int lineNo) {
   firstLine_ = lineNo;
@@ -32,10 +57,31 @@ void TBulkInsert::Fail(const std::string& reason, bool rollback) {
 }
 
 void TBulkInsert::NotStored(const std::string& where, int count, const std::string& reason) {
+  if (count <= 0) return;
+  const std::string line = OneLine(reason);
   err_ << "error: " << where << ": " << count << (count == 1 ? " message" : " messages")
-       << " not stored: " << reason << '\n';
-  if (notStored_ == 0) firstReason_ = reason;
+       << " not stored: " << line << '\n';
+  if (notStored_ == 0) firstReason_ = line;
   notStored_ += count;
+}
+
+void TBulkInsert::SendGroup() {
+  if (group_.empty()) return;
+  std::vector<const TDbLogMessage*> messages;
+  for (const TDbLogMessage& m : group_) messages.push_back(&m);
+  // The rest of a batch that failed is counted, not sent.
+  if (!failed_) {
+    try {
+      for (const auto& r : groups_->InsertMessages(messages)) {
+        ++refused_;
+        NotStored("line " + std::to_string(groupLines_[r.Index]), 1, r.Reason);
+      }
+    } catch (const std::exception& e) {
+      Fail(e.what(), true);
+    }
+  }
+  group_.clear();
+  groupLines_.clear();
 }
 
 void TBulkInsert::Add(const TDbLogMessage& message, int lineNo) {
@@ -43,8 +89,11 @@ void TBulkInsert::Add(const TDbLogMessage& message, int lineNo) {
   ++inBatch_;
   ++total_;
   lastLine_ = lineNo;
-  // The rest of a batch that could not start is counted, not sent.
-  if (!failed_) {
+  if (groups_) {
+    group_.push_back(message);
+    groupLines_.push_back(lineNo);
+    if (group_.size() >= kGroup) SendGroup();
+  } else if (!failed_) {
     try {
       log_.InsertMessage(message);
     } catch (const std::exception& e) {
@@ -57,6 +106,7 @@ void TBulkInsert::Add(const TDbLogMessage& message, int lineNo) {
 
 void TBulkInsert::Finish() {
   if (inBatch_ == 0) return;
+  SendGroup();
   if (!failed_) {
     try {
       connection_.Commit();

@@ -170,16 +170,21 @@ int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& 
   TSession s(host, a, err);
   if (a.Has("--raw")) {
     // Rows go out as they are read; a signal stops the reading, and what was read is written.
-    s.ws.MaxCount();
+    const int max = s.ws.MaxCount();
     s.ws.Connect();
     TDbSelectFilters filters;
-    TIntf<IV3DbDataSet> rs = s.ws.Select(filters);
+    TIntf<IV3DbDataSet> rs = s.ws.Select(filters, true);
     TRowWriter writer(out, format, TLogRowsColumns::Of(tags), s.ws.PatientLinkMode());
     TDbLogMessage m;
-    while (rs && !rs->Eof() && !OvlogSignal()) {
+    int written = 0;
+    for (; rs && !rs->Eof() && !OvlogSignal(); rs->Next(), ++written) {
+      // The one beyond the maximum count only says that the limit cut messages off.
+      if (written == max) {
+        err << "warning: " << Format(SLimitReached, {max}) << '\n';
+        break;
+      }
       rs->ReadInto(&m);
       writer.Write(m);
-      rs->Next();
     }
     writer.Finish();
     ThrowIfCancelled();

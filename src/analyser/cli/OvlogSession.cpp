@@ -57,7 +57,9 @@ void AddSelectionFilters(const TArgs& a, TDbSelectFilters& filters) {
     std::string p = a.Get("--patient");
     size_t colon = p.find(':');
     int clinic;
-    if (colon == std::string::npos || !TryStrToInt(p.substr(0, colon), clinic))
+    // An empty identifier would match nothing on one kind and fail on another.
+    if (colon == std::string::npos || !TryStrToInt(p.substr(0, colon), clinic) ||
+        CompactID(p.substr(colon + 1)).empty())
       throw TUsageError("--patient needs CLINIC:ID");
     filters.AddNew<TPatientSelectFilter>(clinic, p.substr(colon + 1));
   }

@@ -5,6 +5,7 @@
 
 #include "analyser/JsonLines.h"
 #include "analyser/cli/BulkInsert.h"
+#include "analyser/cli/InputWait.h"
 #include "analyser/cli/OvlogCommands.h"
 #include "analyser/cli/OvlogSession.h"
 #include "analyser/cli/OvlogSignals.h"
@@ -15,9 +16,25 @@
 namespace {
 
 constexpr int kDefaultBatch = 1000;
+// Input that pauses this long has what arrived before committed; signals are looked at
+// between the slices of the wait.
+constexpr int kPauseMs = 1000;
+constexpr int kWaitSliceMs = 200;
 
 std::string StoredText(int stored) {
   return Format(stored == 1 ? "%d message was stored" : "%d messages were stored", {stored});
+}
+
+// Waits for the next input line; when none comes for a while, what arrived is committed, so
+// that a slow producer's messages become visible and a kill loses none of them. False when a
+// signal ends the waiting.
+bool AwaitInput(TBulkInsert& bulk, std::istream& in) {
+  for (int idleMs = 0; !InputWaiting(in, kWaitSliceMs);) {
+    if (OvlogSignal()) return false;
+    idleMs += kWaitSliceMs;
+    if (idleMs == kPauseMs) bulk.Finish();
+  }
+  return true;
 }
 
 // Lines that are JSON but no message as written (EMessageRefused): each reported like a
@@ -33,7 +50,7 @@ void InsertAll(TBulkInsert& bulk, std::istream& in, std::ostream& err) {
   std::string line;
   TDbLogMessage m;
   TRefusedLines refused;
-  for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+  for (int lineNo = 1; AwaitInput(bulk, in) && std::getline(in, line); ++lineNo) {
     if (OvlogSignal()) break;
     if (Trim(line).empty()) continue;
     try {

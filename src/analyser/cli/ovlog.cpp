@@ -10,6 +10,7 @@
 #include "analyser/cli/OvlogApp.h"
 #include "analyser/cli/OvlogOutput.h"
 #include "analyser/cli/OvlogSignals.h"
+#include "logmodel/DbClientName.h"
 
 int main(int argc, char** argv) {
   TLineOutput outBuffer(1, false);
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
                                               : &outBuffer);
   std::ostream err(isatty(STDERR_FILENO) == 1 ? static_cast<std::streambuf*>(&safeErr)
                                               : &errBuffer);
+  // Database servers list the command line's sessions under a name of their own.
+  SetDbClientName("Orvanta Log Analyser (ovlog)");
   std::vector<std::string> args(argv, argv + argc);
   const auto exitNow = [&](int code) {
     out.flush();

@@ -113,6 +113,10 @@ TEST(Ovlog, StatsFollowAndImageMistakesAreNamedBeforeAnythingIsLoaded) {
       {{"query", "--folder", missing, "--follow", "--raw"},
        "ovlog: --follow prints the rows as the window shows them: not with --raw"},
       {{"query", "--folder", missing, "--image", "4711:"}, "ovlog: --image needs [PATIENT:]IMAGE"},
+      // An empty patient identifier is a mistake on every kind, not a query for nothing.
+      {{"query", "--folder", missing, "--patient", "1:"}, "ovlog: --patient needs CLINIC:ID"},
+      {{"export", "--folder", missing, "--patient", "1:   ", "--into", missing},
+       "ovlog: --patient needs CLINIC:ID"},
   };
   for (const auto& c : cases) {
     Outcome o = Ovlog(c.args);

@@ -111,7 +111,7 @@ TEST_F(OvlogConfig, RefusesUnknownKeysAndPasswordsOnTheCommandLine) {
        {Case{{"--set", "Bogus=1"},
              1,
              "Unknown key Bogus; the keys of this kind are: ClientDllFn, ConnectTimeout, "
-             "DbFilename, Server, User"},
+             "DbFilename, LockTimeout, Server, User"},
         Case{{"--set", "Password=visible"}, 2, nullptr},
         Case{{"--set", "PasswordEnc=abc"}, 2, nullptr}, Case{{"--set", "Server"}, 2, nullptr},
         Case{{"--type", "Nothing"}, 1, "Unknown database type: Nothing"}}) {

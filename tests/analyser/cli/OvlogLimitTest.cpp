@@ -43,16 +43,21 @@ TEST(OvlogLimit, TheWarningComesExactlyWhenMoreMessagesMatched) {
   const int total = Rows(all.out);
   ASSERT_EQ(total, kComputers * kPerComputer);
   EXPECT_EQ(all.err, "");
-  for (int max : {0, 1, 100, total - 1, total, total + 1, 10000}) {
-    SCOPED_TRACE(max);
-    Outcome q =
-        Ovlog({"query", "--folder", dir.str(), "--max", std::to_string(max), "--format", "tsv"});
-    ASSERT_EQ(q.status, 0) << q.err;
-    EXPECT_EQ(Rows(q.out), std::min(max, total));
-    EXPECT_EQ(q.err, max < total ? Format("warning: Limit of %d reached: later messages were "
-                                          "not loaded\n",
-                                          {max})
-                                 : "");
+  // The result set as delivered (--raw) is cut off the same way, and says so too.
+  for (const bool raw : {false, true}) {
+    for (int max : {0, 1, 100, total - 1, total, total + 1, 10000}) {
+      SCOPED_TRACE(std::to_string(max) + (raw ? " raw" : ""));
+      std::vector<std::string> args = {
+          "query", "--folder", dir.str(), "--max", std::to_string(max), "--format", "tsv"};
+      if (raw) args.push_back("--raw");
+      Outcome q = Ovlog(args);
+      ASSERT_EQ(q.status, 0) << q.err;
+      EXPECT_EQ(Rows(q.out), std::min(max, total));
+      EXPECT_EQ(q.err, max < total ? Format("warning: Limit of %d reached: later messages were "
+                                            "not loaded\n",
+                                            {max})
+                                   : "");
+    }
   }
 }
 
