@@ -106,7 +106,6 @@ void CheckSqlServerSettings(const TSqlServerSettings& s) {
   // The driver's configuration files end a value at "#" or ";".
   if (!s.TrustServerCertificate && s.CAFile.find_first_of("#;\r\n") != std::string::npos)
     RaiseError("The CA file path cannot contain \"#\", \";\" or a line break: " + s.CAFile);
-  CheckCAFile(s);
 }
 
 void CheckCAFile(const TSqlServerSettings& s) {
@@ -206,6 +205,7 @@ void TSqlServerDacDb::Connect() {
     if (!impl_->odbc) impl_->odbc = std::make_unique<TOdbcConnection>();
     if (impl_->odbc->Connected()) return;
     CheckSqlServerSettings(*s);
+    CheckCAFile(*s);
     WarnUncheckedCertificate(*s);
     TImpl& d = *impl_;
     d.target = ResolveSqlServerTarget(*s);

@@ -41,9 +41,10 @@ struct TSqlServerTarget {
 TSqlServerTarget ResolveSqlServerTarget(const TSqlServerSettings& settings);
 
 // Raises with a clear message when a setting cannot be used (encryption mode, port, time limits,
-// CA file).
+// the CA file's name).
 void CheckSqlServerSettings(const TSqlServerSettings& settings);
 // Fails, naming the file, when a certificate check is asked for with a CA file that is missing.
+// Checked at connect, not when settings are stored: the file may come to this computer later.
 void CheckCAFile(const TSqlServerSettings& settings);
 // Warns that Encryption=off leaves the certificate unchecked although TrustServerCertificate=0.
 void WarnUncheckedCertificate(const TSqlServerSettings& settings);

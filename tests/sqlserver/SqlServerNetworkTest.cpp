@@ -137,7 +137,7 @@ TEST_F(SqlServerNetwork, CertificateIsCheckedWhenTheServerIsNotTrusted) {
             "TRUE");
   // A CA file that is not there is named as missing, not as a certificate it did not sign.
   Contains(Connect(server.Port(), checked("127.0.0.1", "/nonexistent/clinic-ca.pem")),
-           "Error connectting to SQL server DB: The CA file /nonexistent/clinic-ca.pem (CAFile) "
+           "Error connecting to SQL server DB: The CA file /nonexistent/clinic-ca.pem (CAFile) "
            "does not exist");
   // Without encryption there is no certificate to check: said, not silently ignored.
   log->lines.clear();
