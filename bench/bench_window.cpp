@@ -18,7 +18,7 @@
 #include <fstream>
 #include <string>
 
-#include "analyser/DbWorker.h"
+#include "analyser/connect/DbWorker.h"
 #include "analyser/ui/ElidedLabel.h"
 #include "analyser/ui/LogAnalyserMain.h"
 #include "analyser/ui/LogMessagesView.h"

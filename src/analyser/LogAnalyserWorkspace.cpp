@@ -7,10 +7,10 @@
 #include <limits>
 #include <unordered_set>
 
-#include "analyser/ExportFolder.h"
-#include "analyser/LogMessageCells.h"
-#include "analyser/MessageWalk.h"
 #include "analyser/OvDatabaseKinds.h"
+#include "analyser/list/LogMessageCells.h"
+#include "analyser/load/MessageWalk.h"
+#include "analyser/output/ExportFolder.h"
 #include "core/KrnCursor.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "analyser/DbCfgModel.h"
-#include "analyser/DbWorker.h"
-#include "analyser/LogAnalyserSettings.h"
 #include "analyser/LogAnalyserWindow.h"
-#include "analyser/LogHistorySubject.h"
-#include "analyser/LogMessageList.h"
-#include "analyser/Timeline.h"
-#include "analyser/ValueFilters.h"
+#include "analyser/connect/DbWorker.h"
+#include "analyser/investigate/Timeline.h"
+#include "analyser/investigate/ValueFilters.h"
+#include "analyser/list/LogMessageList.h"
+#include "analyser/load/LogHistorySubject.h"
+#include "analyser/setup/DbCfgModel.h"
+#include "analyser/setup/LogAnalyserSettings.h"
 #include "core/KrnDateTime.h"
 #include "logmodel/DbLogMessage.h"
 #include "logmodel/OvDbConnection.h"

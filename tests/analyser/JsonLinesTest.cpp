@@ -1,4 +1,4 @@
-#include "analyser/JsonLines.h"
+#include "analyser/output/JsonLines.h"
 
 #include <gtest/gtest.h>
 

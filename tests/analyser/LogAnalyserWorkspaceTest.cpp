@@ -20,8 +20,8 @@
 #include <thread>
 
 #include "HistoryLogs.h"
-#include "analyser/LogAnalyserFollow.h"
 #include "analyser/OvDatabaseKinds.h"
+#include "analyser/load/LogAnalyserFollow.h"
 #include "core/KrnApp.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"

@@ -1,4 +1,4 @@
-#include "analyser/LogListSearch.h"
+#include "analyser/investigate/LogListSearch.h"
 
 #include <gtest/gtest.h>
 

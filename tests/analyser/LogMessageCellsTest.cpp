@@ -1,4 +1,4 @@
-#include "analyser/LogMessageCells.h"
+#include "analyser/list/LogMessageCells.h"
 
 #include <gtest/gtest.h>
 

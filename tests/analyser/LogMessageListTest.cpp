@@ -1,4 +1,4 @@
-#include "analyser/LogMessageList.h"
+#include "analyser/list/LogMessageList.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "analyser/LogMessageCells.h"
+#include "analyser/list/LogMessageCells.h"
 #include "core/KrnError.h"
 
 namespace {

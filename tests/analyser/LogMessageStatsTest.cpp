@@ -1,4 +1,4 @@
-#include "analyser/LogMessageStats.h"
+#include "analyser/investigate/LogMessageStats.h"
 
 #include <gtest/gtest.h>
 

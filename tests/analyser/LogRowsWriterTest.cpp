@@ -1,11 +1,11 @@
-#include "analyser/LogRowsWriter.h"
+#include "analyser/output/LogRowsWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "analyser/DelimitedRows.h"
-#include "analyser/JsonLines.h"
+#include "analyser/output/DelimitedRows.h"
+#include "analyser/output/JsonLines.h"
 
 TEST(DelimitedRows, FormulaCellsAreMadeHarmlessAndNumbersStayNumbers) {
   struct Case {

@@ -1,6 +1,6 @@
 // The timeline's buckets and stacks, the time presets, and saving the shown rows.
 
-#include "analyser/Timeline.h"
+#include "analyser/investigate/Timeline.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <memory>
 #include <sstream>
 
-#include "analyser/ShownRowsExport.h"
-#include "analyser/TimePresets.h"
+#include "analyser/investigate/TimePresets.h"
+#include "analyser/output/ShownRowsExport.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "analyser/ValueFilters.h"
+#include "analyser/investigate/ValueFilters.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "analyser/ListRowsText.h"
-#include "analyser/LogMessageList.h"
-#include "analyser/MessageDetails.h"
+#include "analyser/investigate/MessageDetails.h"
+#include "analyser/list/LogMessageList.h"
+#include "analyser/output/ListRowsText.h"
 
 namespace {
 

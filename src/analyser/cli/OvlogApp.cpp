@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <iostream>
 
-#include "analyser/DelimitedRows.h"
-#include "analyser/LogAnalyserFollow.h"
 #include "analyser/cli/OvlogCommands.h"
 #include "analyser/cli/OvlogJsonAhead.h"
 #include "analyser/cli/OvlogOutput.h"
 #include "analyser/cli/OvlogSession.h"
 #include "analyser/cli/OvlogSignals.h"
+#include "analyser/load/LogAnalyserFollow.h"
+#include "analyser/output/DelimitedRows.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"

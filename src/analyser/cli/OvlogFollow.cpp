@@ -4,12 +4,12 @@
 
 #include <ostream>
 
-#include "analyser/LogAnalyserFollow.h"
-#include "analyser/LogMessageSort.h"
 #include "analyser/cli/OvlogCommands.h"
 #include "analyser/cli/OvlogOutput.h"
 #include "analyser/cli/OvlogSession.h"
 #include "analyser/cli/OvlogSignals.h"
+#include "analyser/list/LogMessageSort.h"
+#include "analyser/load/LogAnalyserFollow.h"
 #include "core/KrnError.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "analyser/JsonLines.h"
+#include "analyser/output/JsonLines.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "analyser/LogMessageCells.h"
+#include "analyser/list/LogMessageCells.h"
 
 namespace {
 

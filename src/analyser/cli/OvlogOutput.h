@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analyser/LogRowsWriter.h"
+#include "analyser/output/LogRowsWriter.h"
 #include "logmodel/DbLogMessage.h"
 
 enum class TOutputFormat { Table, Tsv, Csv, Json };

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <ostream>
 
-#include "analyser/DelimitedRows.h"
-#include "analyser/JsonLines.h"
-#include "analyser/LogMessageStats.h"
 #include "analyser/cli/OvlogCommands.h"
 #include "analyser/cli/OvlogOutput.h"
 #include "analyser/cli/OvlogSession.h"
+#include "analyser/investigate/LogMessageStats.h"
+#include "analyser/output/DelimitedRows.h"
+#include "analyser/output/JsonLines.h"
 
 namespace {
 

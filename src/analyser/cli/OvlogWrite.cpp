@@ -3,12 +3,12 @@
 #include <istream>
 #include <ostream>
 
-#include "analyser/JsonLines.h"
 #include "analyser/cli/BulkInsert.h"
 #include "analyser/cli/InputWait.h"
 #include "analyser/cli/OvlogCommands.h"
 #include "analyser/cli/OvlogSession.h"
 #include "analyser/cli/OvlogSignals.h"
+#include "analyser/output/JsonLines.h"
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
 #include "core/KrnText.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "analyser/LogAnalyserWorkspace.h"
-#include "analyser/TimePresets.h"
+#include "analyser/investigate/TimePresets.h"
 #include "core/KrnDateUtils.h"
 
 TCalendarButton::TCalendarButton(QLineEdit* edit, TEnd end, QWidget* parent)

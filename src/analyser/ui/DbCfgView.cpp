@@ -8,7 +8,7 @@
 
 #include <exception>
 
-#include "analyser/DbCfgModel.h"
+#include "analyser/setup/DbCfgModel.h"
 #include "core/KrnApp.h"
 #include "settings/ui/KrnObjectSettingsEditDlg.h"
 

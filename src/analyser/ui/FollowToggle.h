@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "analyser/LogAnalyserFollow.h"
+#include "analyser/load/LogAnalyserFollow.h"
 
 class ILogAnalyserWindow;
 class TLogAnalyserWorkspace;

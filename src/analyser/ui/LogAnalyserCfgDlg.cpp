@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "analyser/LogAnalyserSettings.h"
+#include "analyser/setup/LogAnalyserSettings.h"
 #include "logmodel/DbLogMessage.h"
 
 TLogAnalyserCfgForm::TLogAnalyserCfgForm(QWidget* owner) : QDialog(owner) {

@@ -8,7 +8,7 @@
 
 #include <set>
 
-#include "analyser/ListRowsText.h"
+#include "analyser/output/ListRowsText.h"
 #include "analyser/ui/LogMessagesView.h"
 
 TLogMessagesActions::TLogMessagesActions(TLogMessagesTreeview* view)

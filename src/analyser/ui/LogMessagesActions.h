@@ -8,8 +8,8 @@
 
 #include <functional>
 
-#include "analyser/LogHistorySubject.h"
-#include "analyser/ValueFilters.h"
+#include "analyser/investigate/ValueFilters.h"
+#include "analyser/load/LogHistorySubject.h"
 
 class QAction;
 class QMenu;

@@ -13,7 +13,7 @@
 #include <functional>
 #include <unordered_set>
 
-#include "analyser/LogMessageList.h"
+#include "analyser/list/LogMessageList.h"
 
 class TLogMessagesModel : public QAbstractTableModel, private ILogMessageListObserver {
   Q_OBJECT

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "analyser/LogListSearch.h"
+#include "analyser/investigate/LogListSearch.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,6 +1,6 @@
 #include "analyser/ui/MessageDetailPane.h"
 
-#include "analyser/MessageDetails.h"
+#include "analyser/investigate/MessageDetails.h"
 
 namespace {
 

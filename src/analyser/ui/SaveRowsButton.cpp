@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "analyser/LogAnalyserWorkspace.h"
-#include "analyser/ShownRowsExport.h"
+#include "analyser/output/ShownRowsExport.h"
 #include "core/KrnApp.h"
 #include "core/KrnFormat.h"
 #include "settings/ui/KrnShellDialogs.h"

@@ -5,7 +5,7 @@
 
 #include <QToolButton>
 
-#include "analyser/LogRowsWriter.h"
+#include "analyser/output/LogRowsWriter.h"
 
 class ILogAnalyserWindow;
 class QMenu;

@@ -5,7 +5,7 @@
 
 #include <QToolButton>
 
-#include "analyser/TimePresets.h"
+#include "analyser/investigate/TimePresets.h"
 
 class QLineEdit;
 class QMenu;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "analyser/Timeline.h"
+#include "analyser/investigate/Timeline.h"
 
 class TTimelineChart : public QWidget {
   Q_OBJECT

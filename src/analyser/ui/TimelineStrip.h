@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "analyser/Timeline.h"
+#include "analyser/investigate/Timeline.h"
 
 class QAbstractItemModel;
 class QComboBox;

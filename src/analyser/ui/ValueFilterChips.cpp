@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QToolButton>
 
-#include "analyser/ValueFilters.h"
+#include "analyser/investigate/ValueFilters.h"
 
 namespace {
 

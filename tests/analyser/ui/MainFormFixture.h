@@ -15,7 +15,7 @@
 #include <string>
 
 #include "WindowTestSupport.h"
-#include "analyser/DbWorker.h"
+#include "analyser/connect/DbWorker.h"
 #include "analyser/ui/ElidedLabel.h"
 #include "analyser/ui/LogAnalyserMain.h"
 #include "analyser/ui/LogMessagesView.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "MainFormFixture.h"
-#include "analyser/TimePresets.h"
+#include "analyser/investigate/TimePresets.h"
 #include "analyser/ui/CalendarButton.h"
 #include "analyser/ui/FollowToggle.h"
 #include "analyser/ui/SaveRowsButton.h"

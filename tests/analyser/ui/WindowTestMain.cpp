@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "analyser/DbWorker.h"
+#include "analyser/connect/DbWorker.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnLang.h"
 

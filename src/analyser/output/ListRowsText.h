@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "analyser/LogMessageList.h"
+#include "analyser/list/LogMessageList.h"
 
 // A header line of the captions of the list's columns in the order they stand on screen, then
 // one line per row (indexes into list, in any order, each once) in the list's order.

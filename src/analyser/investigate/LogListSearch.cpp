@@ -1,8 +1,8 @@
-#include "analyser/LogListSearch.h"
+#include "analyser/investigate/LogListSearch.h"
 
 #include <algorithm>
 
-#include "analyser/LogMessageCells.h"
+#include "analyser/list/LogMessageCells.h"
 #include "core/KrnText.h"
 
 void TLogListSearch::SetText(const std::string& text) {

@@ -1,4 +1,4 @@
-#include "analyser/DbWorker.h"
+#include "analyser/connect/DbWorker.h"
 
 #include <condition_variable>
 #include <thread>

@@ -1,6 +1,6 @@
-#include "analyser/MessageDetails.h"
+#include "analyser/investigate/MessageDetails.h"
 
-#include "analyser/LogMessageCells.h"
+#include "analyser/list/LogMessageCells.h"
 
 namespace {
 

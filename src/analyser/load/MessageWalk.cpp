@@ -1,4 +1,4 @@
-#include "analyser/MessageWalk.h"
+#include "analyser/load/MessageWalk.h"
 
 #include <algorithm>
 #include <limits>

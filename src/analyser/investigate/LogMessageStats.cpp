@@ -1,4 +1,4 @@
-#include "analyser/LogMessageStats.h"
+#include "analyser/investigate/LogMessageStats.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <functional>
 #include <unordered_map>
 
-#include "analyser/LogMessageCells.h"
+#include "analyser/list/LogMessageCells.h"
 #include "core/KrnText.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "analyser/ShownRowsExport.h"
+#include "analyser/output/ShownRowsExport.h"
 
 #include <cerrno>
 #include <cstring>

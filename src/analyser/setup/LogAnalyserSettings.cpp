@@ -1,4 +1,4 @@
-#include "analyser/LogAnalyserSettings.h"
+#include "analyser/setup/LogAnalyserSettings.h"
 
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"

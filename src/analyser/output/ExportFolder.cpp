@@ -1,4 +1,4 @@
-#include "analyser/ExportFolder.h"
+#include "analyser/output/ExportFolder.h"
 
 #include <filesystem>
 #include <system_error>

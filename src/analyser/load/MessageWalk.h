@@ -7,7 +7,7 @@
 #include <chrono>
 #include <vector>
 
-#include "analyser/DbWorker.h"
+#include "analyser/connect/DbWorker.h"
 
 // The load's keep rule: a record that says nothing about an action (no function, text or
 // error text) is dropped.

@@ -1,10 +1,10 @@
-#include "analyser/LogRowsWriter.h"
+#include "analyser/output/LogRowsWriter.h"
 
 #include <ostream>
 
-#include "analyser/DelimitedRows.h"
-#include "analyser/JsonLines.h"
-#include "analyser/LogMessageCells.h"
+#include "analyser/list/LogMessageCells.h"
+#include "analyser/output/DelimitedRows.h"
+#include "analyser/output/JsonLines.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "analyser/TimePresets.h"
+#include "analyser/investigate/TimePresets.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "analyser/LogAnalyserFollow.h"
+#include "analyser/load/LogAnalyserFollow.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "analyser/DelimitedRows.h"
+#include "analyser/output/DelimitedRows.h"
 
 namespace {
 

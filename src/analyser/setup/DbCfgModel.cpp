@@ -1,4 +1,4 @@
-#include "analyser/DbCfgModel.h"
+#include "analyser/setup/DbCfgModel.h"
 
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"

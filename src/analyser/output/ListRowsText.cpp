@@ -1,9 +1,9 @@
-#include "analyser/ListRowsText.h"
+#include "analyser/output/ListRowsText.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "analyser/LogRowsWriter.h"
+#include "analyser/output/LogRowsWriter.h"
 
 std::string ListRowsTsv(const TLogMessageList& list, std::vector<int> rows) {
   TLogRowsColumns columns;

@@ -1,4 +1,4 @@
-#include "analyser/LogHistorySubject.h"
+#include "analyser/load/LogHistorySubject.h"
 
 TLogHistorySubject TLogHistorySubject::PatientOf(const TDbLogMessage& m) {
   TLogHistorySubject s;

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "analyser/LogMessageList.h"
-#include "analyser/LogRowsWriter.h"
+#include "analyser/list/LogMessageList.h"
+#include "analyser/output/LogRowsWriter.h"
 
 // The list's visible columns in the order the view shows them.
 TLogRowsColumns ShownColumns(const TLogMessageList& list);

@@ -1,8 +1,8 @@
-#include "analyser/ValueFilters.h"
+#include "analyser/investigate/ValueFilters.h"
 
 #include <algorithm>
 
-#include "analyser/LogMessageCells.h"
+#include "analyser/list/LogMessageCells.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "analyser/Timeline.h"
+#include "analyser/investigate/Timeline.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "analyser/LogMessageSort.h"
+#include "analyser/list/LogMessageSort.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "analyser/LogMessageCells.h"
+#include "analyser/list/LogMessageCells.h"
 #include "core/KrnText.h"
 
 namespace {

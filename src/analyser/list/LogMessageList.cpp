@@ -1,10 +1,10 @@
-#include "analyser/LogMessageList.h"
+#include "analyser/list/LogMessageList.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "analyser/LogMessageCells.h"
-#include "analyser/LogMessageSort.h"
+#include "analyser/list/LogMessageCells.h"
+#include "analyser/list/LogMessageSort.h"
 #include "core/KrnClasses.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analyser/LogMessageList.h"
+#include "analyser/list/LogMessageList.h"
 
 class TLogListSearch {
  public:
