@@ -30,7 +30,7 @@ TIntf<ISettingsStorage> LargeConfiguration() {
 }
 
 TIntf<ISettingsStorage> BenchStore() {
-  return KrnNewIntf<ISettingsStorage, TIniFileStorage>(BenchFile(), false, false);
+  return IniFileStore(BenchFile());
 }
 
 void CountFileBytes(benchmark::State& state) {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "analyser/LogAnalyserWorkspace.h"
-#include "analyser/OvDatabaseKinds.h"
 #include "core/KrnDateUtils.h"
 #include "logfiles/OvLogFilesConnection.h"
 #include "settings/KrnClasses.h"
@@ -33,11 +32,7 @@ class TWindow : public ILogAnalyserWindow {
   void ProcessPendingEvents() override {}
   void WaitForEvents() override { wake_.Wait(); }
   void Wake() override { wake_.Wake(); }
-  std::string FromText() override { return {}; }
-  std::string ToText() override { return {}; }
-  std::string MaxCountText() override { return "100000000"; }
-  std::string FilterText() override { return {}; }
-  void SetFilterText(const std::string&) override {}
+  void ShowFilterText(const std::string&) override {}
   bool ChooseExportRoot(const std::string&, std::string&) override { return false; }
   void ShowFolder(const std::string&) override {}
 
@@ -70,10 +65,10 @@ void BM_WorkspaceLoad(benchmark::State& state) {
   TLang lang;
   TSettingsObjectFactoryList registry("Orvanta Database");
   registry.AddDependency("TKrnLangIntf", &lang, false);
-  TSettingsObjectFactory* logFiles = RegisterDatabaseKinds(registry);
+  const TFolderKind folderKind = LogFilesFolderKind(RegisterLogFilesKind(registry));
   TWindow window;
   TTimer timer;
-  TLogAnalyserWorkspace ws(window, timer, TAnalyserFiles{}, logFiles);
+  TLogAnalyserWorkspace ws(window, timer, TAnalyserFiles{}, folderKind);
   ws.Selector().SetFactoryList(&registry);
   TIntf<ISettingsStorage> store = KrnNewIntf<ISettingsStorage, TMemStorage>();
   store->WriteString("LogFiles", "LogFilesRoot", folder);
@@ -84,7 +79,9 @@ void BM_WorkspaceLoad(benchmark::State& state) {
   for (auto _ : state) {
     ws.Disconnect();
     long before = ResidentBytes();
-    ws.Load();
+    TLoadRequest everything;
+    everything.MaxCount = 100000000;
+    ws.Load(everything);
     long after = ResidentBytes();
     // Freed memory is reused by later loads: the first load shows what a load costs.
     if (perMessage == 0) perMessage = double(after - before) / double(ws.Messages().size());

@@ -1,6 +1,8 @@
 #pragma once
-// What the workspace needs of its window. The main window implements it with widgets; the
-// command line and the tests implement it without any.
+// What the workspace needs of its window: somewhere to show what happens, a way to wait, and
+// the export's folder. The inputs of a load come as a request (load/LoadRequest.h), not from
+// here. The main window implements it with widgets; the command line and the tests implement
+// it without any.
 
 #include <chrono>
 #include <condition_variable>
@@ -30,12 +32,9 @@ class ILogAnalyserWindow {
   // Thread-safe: ends a WaitForEvents that waits now, or the next one at once.
   virtual void Wake() = 0;
 
-  virtual std::string FromText() = 0;
-  virtual std::string ToText() = 0;
-  virtual std::string MaxCountText() = 0;
-  virtual std::string FilterText() = 0;
-  // Changing the text runs TextFilterChanged when it differs, as the edit's change event does.
-  virtual void SetFilterText(const std::string& text) = 0;
+  // The text filter that the program set (a load starts with its request's): the window shows
+  // it where the user types one.
+  virtual void ShowFilterText(const std::string& text) = 0;
 
   // The export root chosen by the user, starting at startFolder ("" when it does not exist);
   // false when the user cancels.

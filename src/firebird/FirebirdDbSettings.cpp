@@ -60,3 +60,7 @@ void TFirebirdDbSettings::LoadLockTimeout(ISettingsStorage& s) {
 std::string TFirebirdDbSettings::GetSummary() {
   return Format("Server %s (%s)", {Server, DbFilename});
 }
+
+std::string TFirebirdDbSettings::ConnectTarget() const {
+  return Server.empty() ? DbFilename : Server;
+}

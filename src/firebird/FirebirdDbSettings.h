@@ -20,6 +20,7 @@ class TFirebirdDbSettings : public TObjectSettings {
   void SaveToStorage(ISettingsStorage& storage) override;
   // "Server %s (%s)" with Server and DbFilename, also when they are empty.
   std::string GetSummary() override;
+  std::string ConnectTarget() const override;
 
   // Host name, optionally followed by "/" and the TCP port.
   std::string Server;

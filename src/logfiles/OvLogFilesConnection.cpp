@@ -10,6 +10,8 @@
 #include "logfiles/OvLogFileAppend.h"
 #include "logfiles/OvLogFilesConnectionSettings.h"
 #include "logfiles/OvLogFilesDataSet.h"
+#include "logfiles/OvLogFilesFollower.h"
+#include "settings/KrnMemStorage.h"
 
 TOvLogFilesConnection::TOvLogFilesConnection(TSettingsObjectDependencies* dependencies)
     : TOvDbConnection(dependencies) {}
@@ -92,4 +94,20 @@ TSettingsObjectFactory* RegisterLogFilesKind(TSettingsObjectFactoryList& list,
   return list.RegisterFactory(OvLogFilesTypeID, OvLogFilesCaption,
                               ObjectClassOf<TOvLogFilesConnection>(),
                               SettingsClassOf<TOvLogFilesConnectionSettings>(), frameClass);
+}
+
+std::unique_ptr<ILogFollower> TOvLogFilesConnection::NewFollower(const TDbSelectFilters* filters) {
+  return std::make_unique<TOvLogFilesFollower>(Index(), filters);
+}
+
+TIntf<ISettingsStorage> LogFilesFolderStore(const std::string& folder) {
+  TIntf<ISettingsStorage> storage = KrnNewIntf<ISettingsStorage, TMemStorage>();
+  TOvLogFilesConnectionSettings settings(nullptr);
+  settings.LogFilesRoot = folder;
+  settings.SaveToStorage(*storage);
+  return storage;
+}
+
+TFolderKind LogFilesFolderKind(TSettingsObjectFactory* factory) {
+  return TFolderKind{factory, &LogFilesFolderStore};
 }

@@ -7,6 +7,7 @@
 
 #include "logfiles/OvLogFileFormat.h"
 #include "logfiles/OvLogFilesIndex.h"
+#include "logmodel/FolderKind.h"
 #include "logmodel/OvDbConnection.h"
 #include "logmodel/V3DbLogConnection.h"
 
@@ -25,6 +26,7 @@ class TOvLogFilesConnection : public TOvDbConnection, public IV3DbLogConnection 
   void SetActive(bool active) override;
   void CheckDbVersion(std::string& version) override { version.clear(); }
   bool UsesPatientLink() override { return false; }
+  std::unique_ptr<ILogFollower> NewFollower(const TDbSelectFilters* filters) override;
 
   void InsertMessage(const TDbLogMessage& message) override;
   TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount) override;
@@ -54,3 +56,7 @@ inline constexpr const char* OvLogFilesCaption = "Log files folder";
 // Registers the kind; frameClass may be empty (the command line has no frames).
 TSettingsObjectFactory* RegisterLogFilesKind(TSettingsObjectFactoryList& list,
                                              const TObjectSettingsFrameClass& frameClass = {});
+// The kind as others use it without linking it, from its registered factory.
+TFolderKind LogFilesFolderKind(TSettingsObjectFactory* factory);
+// A settings store of the kind with folder as its log folder and nothing else set.
+TIntf<ISettingsStorage> LogFilesFolderStore(const std::string& folder);

@@ -23,3 +23,7 @@ void TOvLogFilesConnectionSettings::SaveToStorage(ISettingsStorage& s) {
 std::string TOvLogFilesConnectionSettings::GetSummary() {
   return Format("Log root: %s", {LogFilesRoot});
 }
+
+std::string TOvLogFilesConnectionSettings::ConnectTarget() const {
+  return LogFilesRoot;
+}

@@ -12,6 +12,7 @@ class TOvLogFilesConnectionSettings : public TObjectSettings {
   void LoadFromStorage(ISettingsStorage& storage) override;
   void SaveToStorage(ISettingsStorage& storage) override;
   std::string GetSummary() override;
+  std::string ConnectTarget() const override;
 
   std::string LogFilesRoot;
   std::string CaptionLabel;

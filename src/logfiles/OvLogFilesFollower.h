@@ -14,8 +14,9 @@
 #include "logfiles/OvLogFileFormat.h"
 #include "logfiles/OvLogFilesIndex.h"
 #include "logfiles/OvLogFilesSelection.h"
+#include "logmodel/LogFollower.h"
 
-class TOvLogFilesFollower {
+class TOvLogFilesFollower : public ILogFollower {
  public:
   // index and filters must outlive the follower; the index stays active while it reads.
   TOvLogFilesFollower(TOvLogFilesIndex& index, const TDbSelectFilters* filters);
@@ -23,15 +24,15 @@ class TOvLogFilesFollower {
   TOvLogFilesFollower& operator=(const TOvLogFilesFollower&) = delete;
 
   // The end of every file's last complete line becomes its starting point.
-  void Start();
+  void Start() override;
   // Calls sink for every selected message in the complete lines appended since the last read
   // (files in index order, lines in file order) and returns their number. A line still being
   // written waits for its line break; a file that was replaced or cut shorter is read again
   // from its start. Files that cannot be read are passed over (Problems names them) and read
   // on from where they were once they can (one unreadable at Start: from its size then).
-  int ReadAppended(const std::function<void(const TDbLogMessage&)>& sink);
+  int ReadAppended(const std::function<void(const TDbLogMessage&)>& sink) override;
   // Why files could not be read at the last ReadAppended, each naming its file.
-  const std::vector<std::string>& Problems() const { return problems_; }
+  const std::vector<std::string>& Problems() const override { return problems_; }
 
  private:
   struct TFileState {

@@ -40,6 +40,10 @@ void TOvDbConnection::SetActive(bool) {
 void TOvDbConnection::CheckDbVersion(std::string&) {
   RaiseAbstractError();
 }
+std::unique_ptr<ILogFollower> TOvDbConnection::NewFollower(const TDbSelectFilters*) {
+  return nullptr;
+}
+
 bool TOvDbConnection::UsesPatientLink() {
   RaiseAbstractError();
 }

@@ -2,10 +2,14 @@
 // Base of every database the analyser can open: created by a factory from its settings,
 // activated with a version check, asked for its interfaces, destroyed by its owner.
 
+#include <memory>
 #include <string>
 
 #include "core/KrnLangIntf.h"
+#include "logmodel/LogFollower.h"
 #include "settings/KrnObjectSettings.h"
+
+class TDbSelectFilters;
 
 class TOvDbConnection : public TObjectSettingsObject {
  public:
@@ -30,6 +34,9 @@ class TOvDbConnection : public TObjectSettingsObject {
   // True and an added reference in intf when the class implements the identifier.
   virtual bool GetInterface(const TGUID& iid, void** intf);
   virtual bool UsesPatientLink();
+  // A follower of what is appended from now on that filters select (filters must outlive it);
+  // none for a kind that cannot be followed. Used on the connection's thread only.
+  virtual std::unique_ptr<ILogFollower> NewFollower(const TDbSelectFilters* filters);
 
   template <class I>
   TIntf<I> GetInterface() {

@@ -68,6 +68,14 @@ bool IsOnNetworkDrive(const std::string& path);
 std::string SettingsFolder(const std::string& programFile, const std::string& installedBinFolder,
                            const std::string& appFolder);
 
+// The user's desktop folder, empty when there is none. Linux: $XDG_DESKTOP_DIR, the desktop
+// entry of the user's folder settings (user-dirs.dirs, which names localised folders), or
+// ~/Desktop. Windows: the shell's desktop folder.
+std::string DesktopFolder();
+// The program file of the imaging suite as its registration names it; empty when the suite is
+// not registered. Linux: $ORVANTA_SUITE_PROGRAM.
+std::string SuiteProgramFile();
+
 // Paths of the standard library from UTF-8 and back, on every system (a std::string alone
 // would be taken in the ANSI code page on Windows).
 inline std::filesystem::path PathOf(std::string_view utf8) {

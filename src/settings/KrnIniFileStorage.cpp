@@ -118,3 +118,7 @@ std::string SubSettingsFileName(const std::string& fileName, const std::string& 
   if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) base.resize(dot);
   return base + "_" + name + ".ini";
 }
+
+TIntf<ISettingsStorage> IniFileStore(const std::string& fileName) {
+  return KrnNewIntf<ISettingsStorage, TIniFileStorage>(fileName, false, false);
+}

@@ -63,6 +63,10 @@ class TIniFileStorage : public TCustomIniFileStorage {
   TIntf<ISettingsStorage> GetSubSettings(const std::string& name) override;
 };
 
+// A store on an existing INI file as it is named (a missing file reads empty; the first write
+// makes it).
+TIntf<ISettingsStorage> IniFileStore(const std::string& fileName);
+
 // The file name of the sub-store name of an INI file: C:\Data\DbCfg.ini and Colors give
 // C:\Data\DbCfg_Colors.ini.
 std::string SubSettingsFileName(const std::string& fileName, const std::string& name);

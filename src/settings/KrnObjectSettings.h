@@ -41,6 +41,9 @@ class TObjectSettings : public TObject {
   virtual void CheckValues() const {}
   // One line that describes the settings to the user; the kind's caption here.
   virtual std::string GetSummary();
+  // What a connect with these settings waits for, for the status: the server (and port) or the
+  // folder; "the database" here.
+  virtual std::string ConnectTarget() const { return "the database"; }
 
   std::string GetCaption() const;
   // Every field takes the default that LoadFromStorage passes to its read.

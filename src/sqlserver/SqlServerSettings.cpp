@@ -79,3 +79,9 @@ TOv3MsSqlDacSettings::TOv3MsSqlDacSettings(TSettingsObjectFactory* factory)
     : TSqlServerSettings(factory) {
   Section = "SqlServerDac";
 }
+
+std::string TSqlServerSettings::ConnectTarget() const {
+  // An instance is found through the SQL Server Browser, not a port; a port may be given.
+  if (DataSource.find_first_of("\\,") != std::string::npos) return DataSource;
+  return DataSource + "," + std::to_string(Port);
+}

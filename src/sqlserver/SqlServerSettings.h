@@ -21,6 +21,7 @@ class TSqlServerSettings : public TObjectSettings {
   void CheckValues() const override;
   // "server, database" when both are set, else empty.
   std::string GetSummary() override;
+  std::string ConnectTarget() const override;
 
   std::string Section = "SQLServer";
   std::string DefaultDatabase;

@@ -16,9 +16,7 @@ class IniFileStorageTest : public ::testing::Test {
   }
   void TearDown() override { SetMessageDialogHook(nullptr); }
 
-  TIntf<ISettingsStorage> Open(const std::string& file) {
-    return KrnNewIntf<ISettingsStorage, TIniFileStorage>(file, false, false);
-  }
+  TIntf<ISettingsStorage> Open(const std::string& file) { return IniFileStore(file); }
 
   TScratchFolder folder;
   std::string name = folder.File("DbCfg.ini");
@@ -164,7 +162,7 @@ TEST(SettingsAssign, CopiesWholeSectionsThroughTheTargetsOwnWrites) {
   TScratchFolder folder;
   std::string name = folder.File("DbCfg.ini");
   WriteWholeFile(name, "[A]\r\nold=1\r\nx=0\r\n\r\n[B]\r\nkeep=1\r\n");
-  TIntf<ISettingsStorage> file = KrnNewIntf<ISettingsStorage, TIniFileStorage>(name, false, false);
+  TIntf<ISettingsStorage> file = IniFileStore(name);
 
   // From a store without sections nothing changes.
   file->Assign(*KrnNewIntf<ISettingsStorage, TMemStorage>());

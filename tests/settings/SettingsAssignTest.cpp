@@ -21,7 +21,7 @@
 namespace {
 
 TIntf<ISettingsStorage> OpenIni(const std::string& file) {
-  return KrnNewIntf<ISettingsStorage, TIniFileStorage>(file, false, false);
+  return IniFileStore(file);
 }
 
 // A memory store with sections sections of keys keys each, values tagged with tag.

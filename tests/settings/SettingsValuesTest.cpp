@@ -32,7 +32,7 @@ TEST(SettingsValues, BooleansReadAlikeInAFileWrittenByHandAndInMemory) {
   for (size_t i = 0; i < std::size(kBoolCases); ++i)
     text += "k" + std::to_string(i) + "=" + kBoolCases[i].text + "\r\n";
   WriteWholeFile(name, text);
-  TIntf<ISettingsStorage> file = KrnNewIntf<ISettingsStorage, TIniFileStorage>(name, false, false);
+  TIntf<ISettingsStorage> file = IniFileStore(name);
   // The memory copy that the selector and ovlog config read, naming the file as well.
   TIntf<ISettingsStorage> copy = CopyOfSettings(*file);
   for (size_t i = 0; i < std::size(kBoolCases); ++i) {

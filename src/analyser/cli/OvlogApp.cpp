@@ -53,7 +53,7 @@ constexpr const char* kUsage =
     "  --db-config FILE --type TYPEID  a DbCfg.ini-style file and a database kind\n"
     "\n"
     "Query options:\n"
-    "  --from TEXT, --to TEXT          time range (empty or unreadable: open end)\n"
+    "  --from TEXT, --to TEXT          time range, yyyy-mm-dd hh:mm (empty: open end)\n"
     "  --max N                         maximum count (default 10000)\n"
     "  --filter TEXT                   the live text filter of the window\n"
     "  --computer NAME, --user NAME, --client NAME, --function ID\n"
@@ -170,10 +170,10 @@ int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& 
   TSession s(host, a, err);
   if (a.Has("--raw")) {
     // Rows go out as they are read; a signal stops the reading, and what was read is written.
-    const int max = s.ws.MaxCount();
+    const int max = s.request.MaxCount;
     s.ws.Connect();
     TDbSelectFilters filters;
-    TIntf<IV3DbDataSet> rs = s.ws.Select(filters, true);
+    TIntf<IV3DbDataSet> rs = s.ws.Select(s.request, filters);
     TRowWriter writer(out, format, TLogRowsColumns::Of(tags), s.ws.PatientLinkMode());
     TDbLogMessage m;
     int written = 0;
@@ -195,7 +195,7 @@ int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& 
   std::unique_ptr<TLogAnalyserFollow> follow;
   if (a.Has("--follow")) {
     follow = std::make_unique<TLogAnalyserFollow>(s.ws);
-    follow->Start();
+    follow->Start(s.request);
   }
   // Rows in load order are written while the load runs.
   std::unique_ptr<TOvlogJsonAhead> ahead;

@@ -138,10 +138,6 @@ std::string PasswordLine(std::istream& in) {
   return line;
 }
 
-TIntf<ISettingsStorage> IniStore(const std::string& file) {
-  return KrnNewIntf<ISettingsStorage, TIniFileStorage>(file, false, false);
-}
-
 // Makes the missing folders of path, each its owner's alone (the folder holds passwords).
 void MakePrivateFolder(const std::string& path) {
   std::vector<fs::path> missing;
@@ -181,7 +177,7 @@ TTarget TargetOf(const TArgs& a) {
   t.DbCfgFile = files.DbCfgFileName;
   t.SettingsFile = files.SettingsFileName;
   if (t.TypeID.empty() && DirectoryExists(dir))
-    t.TypeID = IniStore(files.SettingsFileName)->ReadString("DB", "TypeID", "");
+    t.TypeID = TLogAnalyserSettings::ReadTypeID(*IniFileStore(files.SettingsFileName));
   if (t.TypeID.empty()) RaiseError("No database selected: give --type TYPEID");
   return t;
 }
@@ -223,7 +219,7 @@ int CmdConfig(TOvlogHost& host, const TArgs& a, std::istream& in, std::ostream& 
   // The changes go into a copy of the file, which the record then reads by its own rules
   // and checks before it writes the file: a value that does not read, or that the kind
   // cannot use, leaves the file as it was.
-  TIntf<ISettingsStorage> file = IniStore(target.DbCfgFile);
+  TIntf<ISettingsStorage> file = IniFileStore(target.DbCfgFile);
   TIntf<ISettingsStorage> copy = CopyOfSettings(*file);
   for (const TSetting& s : settings) copy->WriteString(s.Section, s.Key, s.Value);
   if (setPassword) SetPassword(*copy, *keys, target.TypeID, password);
@@ -235,7 +231,7 @@ int CmdConfig(TOvlogHost& host, const TArgs& a, std::istream& in, std::ostream& 
   record->SaveToStorage(*file);
   update.Commit();
   if (!target.SettingsFile.empty() && a.Has("--type"))
-    IniStore(target.SettingsFile)->WriteString("DB", "TypeID", factory->TypeID());
+    TLogAnalyserSettings::WriteTypeID(*IniFileStore(target.SettingsFile), factory->TypeID());
   out << record->GetSummary() << '\n';
   return 0;
 }

@@ -5,14 +5,17 @@
 #include <ostream>
 #include <utility>
 
-#include "analyser/OvDatabaseKinds.h"
 #include "analyser/cli/OvlogSignals.h"
+#include "analyser/load/RequestInput.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
 #include "core/KrnLang.h"
 #include "core/KrnText.h"
 #include "core/KrnUtils.h"
+#include "kinds/DatabaseKinds.h"
+#include "logfiles/OvLogFilesConnectionSettings.h"
 #include "settings/KrnClasses.h"
+#include "settings/KrnMemStorage.h"
 
 namespace {
 
@@ -35,23 +38,23 @@ class TStderrLog : public TKrnInterfacedObject, public IApplicationLog {
   std::ostream& err_;
 };
 
-// A --from/--to text as the window's edit would hold it: the regional form when the text is
-// only readable in one of the ISO forms.
-std::string EditText(const std::string& text) {
+// A --from or --to text: the regional forms (ISO unless --regional), else ISO 8601.
+TDateTime TimeOption(const TArgs& a, const std::string& name) {
+  const std::string text = a.Get(name);
   TDateTime t = 0;
-  if (text.empty() || TryStrToDateTime(text, t, RegionalSettings())) return text;
-  if (TryStrToDateTime(text, t, TFormatSettings::Iso())) return DateTimeToStr(t);
-  return text;
+  if (ReadRegionalDateTime(text, t) || TryStrToDateTime(text, t, TFormatSettings::Iso())) return t;
+  throw TUsageError(name + " not understood: " + text + " (give " + DateTimeFormHint() + ")");
 }
 
-void AddSelectionFilters(const TArgs& a, TDbSelectFilters& filters) {
-  if (a.Has("--computer")) filters.AddNew<TComputerNameFilter>(a.Get("--computer"));
-  if (a.Has("--user")) filters.AddNew<TUserNameFilter>(a.Get("--user"));
-  if (a.Has("--client")) filters.AddNew<TClientNameFilter>(a.Get("--client"));
+TLogSelection SelectionOptions(const TArgs& a) {
+  TLogSelection s;
+  s.Computer = a.Get("--computer");
+  s.User = a.Get("--user");
+  s.Client = a.Get("--client");
   if (a.Has("--function")) {
     int id;
     if (!TryStrToInt(a.Get("--function"), id)) throw TUsageError("--function needs a number");
-    filters.AddNew<TLogFunctionIDFilter>(id);
+    s.Function = id;
   }
   if (a.Has("--patient")) {
     std::string p = a.Get("--patient");
@@ -61,7 +64,7 @@ void AddSelectionFilters(const TArgs& a, TDbSelectFilters& filters) {
     if (colon == std::string::npos || !TryStrToInt(p.substr(0, colon), clinic) ||
         CompactID(p.substr(colon + 1)).empty())
       throw TUsageError("--patient needs CLINIC:ID");
-    filters.AddNew<TPatientSelectFilter>(clinic, p.substr(colon + 1));
+    s.Patient = TLogSelection::TPatient{clinic, p.substr(colon + 1)};
   }
   if (a.Has("--image")) {
     // IMAGE, or PATIENT:IMAGE for the image of one patient only.
@@ -70,8 +73,19 @@ void AddSelectionFilters(const TArgs& a, TDbSelectFilters& filters) {
     std::string patient = colon == std::string::npos ? std::string() : i.substr(0, colon);
     std::string image = colon == std::string::npos ? i : i.substr(colon + 1);
     if (CompactID(image).empty()) throw TUsageError("--image needs [PATIENT:]IMAGE");
-    filters.AddNew<TImageSelectFilter>(patient, image);
+    s.Image = TLogSelection::TImage{patient, image};
   }
+  return s;
+}
+
+TLoadRequest RequestOptions(const TArgs& a) {
+  TLoadRequest r;
+  r.From = TimeOption(a, "--from");
+  r.To = TimeOption(a, "--to");
+  r.MaxCount = a.GetInt("--max", kDefaultMaxMessages, 0);
+  r.Selection = SelectionOptions(a);
+  r.Filter = a.Get("--filter");
+  return r;
 }
 
 TAnalyserFiles FilesOf(const TArgs& a) {
@@ -134,41 +148,31 @@ TOvlogHost::TOvlogHost(std::ostream& err, bool verbose) {
                                              : "")
         << text << '\n';
   });
-  TKrnLangImpl& lang = KrnLangManager();
-  lang.AddResourceName("glob");
-  lang.AddResourceName("remotexray");
-  lang.SetActive(true);
-  appCore_ = std::make_unique<TApplicationBaseCore>(&lang, false);
-  if (verbose) appCore_->ApplicationLog = KrnNewIntf<IApplicationLog, TStderrLog>(err);
-  SetApplicationCore(appCore_.get());
-  basicCore_ = std::make_unique<TOrvantaBasicCore>(&lang, TIntf<IInterface>());
-  SetBasicCore(basicCore_.get());
-  logFilesFactory_ = RegisterDatabaseKinds(basicCore_->Factories());
+  TIntf<IApplicationLog> log;
+  if (verbose) log = KrnNewIntf<IApplicationLog, TStderrLog>(err);
+  host_ = std::make_unique<TAnalyserHost>(
+      [](TSettingsObjectFactoryList& list) { return RegisterDatabaseKinds(list); }, log);
 }
 
 TOvlogHost::~TOvlogHost() {
-  SetBasicCore(nullptr);
-  SetApplicationCore(nullptr);
+  host_.reset();
   SetMessageDialogHook(nullptr);
 }
 
 std::unique_ptr<TOvLogFilesConnection> TOvlogHost::OpenFolder(const std::string& folder,
                                                               const std::string& caption,
                                                               const std::string& pattern) {
-  TIntf<ISettingsStorage> storage = FolderStore(folder);
-  storage->WriteString("LogFiles", "CaptionLabel", caption);
-  storage->WriteString("LogFiles", "FnFormat", pattern);
-  std::unique_ptr<TObjectSettingsObject> obj = logFilesFactory_->CreateObjectFromStorage(*storage);
-  std::unique_ptr<TOvLogFilesConnection> conn(CheckedCast<TOvLogFilesConnection>(obj.get()));
-  obj.release();
-  conn->Activate(true);
-  return conn;
-}
-
-TIntf<ISettingsStorage> TOvlogHost::FolderStore(const std::string& folder) {
+  TOvLogFilesConnectionSettings settings(nullptr);
+  settings.LogFilesRoot = folder;
+  settings.CaptionLabel = caption;
+  settings.FnFormat = pattern;
   TIntf<ISettingsStorage> storage = KrnNewIntf<ISettingsStorage, TMemStorage>();
-  storage->WriteString("LogFiles", "LogFilesRoot", folder);
-  return storage;
+  settings.SaveToStorage(*storage);
+  std::unique_ptr<TObjectSettingsObject> obj = Folder().Factory->CreateObjectFromStorage(*storage);
+  std::unique_ptr<TOvLogFilesConnection> files(CheckedCast<TOvLogFilesConnection>(obj.get()));
+  obj.release();
+  files->Activate(true);
+  return files;
 }
 
 // ---------------------------------------------------------------- TCliWindow
@@ -214,21 +218,19 @@ bool TCliWindow::ChooseExportRoot(const std::string&, std::string& root) {
 TSession::TSession(TOvlogHost& host, const TArgs& a, std::ostream& err)
     : window(err, isatty(STDERR_FILENO) == 1),
       files(FilesOf(a)),
-      ws(window, timer, files, host.LogFilesFactory()) {
+      ws(window, timer, files, host.Folder()) {
   ws.Selector().SetFactoryList(&host.Registry());
   window.OnInterrupt = [this] { ws.RequestCancel(); };
   if (a.Has("--folder")) {
     std::string folder = a.Get("--folder");
-    ws.DbCfgStore = [folder] { return TOvlogHost::FolderStore(folder); };
-    ws.Selector().LoadFromStorage(OvLogFilesTypeID, *TOvlogHost::FolderStore(folder));
+    ws.DbCfgStore = [folder] { return LogFilesFolderStore(folder); };
+    ws.Selector().LoadFromStorage(OvLogFilesTypeID, *LogFilesFolderStore(folder));
     ws.Settings().TypeID = OvLogFilesTypeID;
   } else if (a.Has("--db-config")) {
     if (!a.Has("--type")) throw TUsageError("--db-config needs --type TYPEID");
     std::string file = a.Get("--db-config");
     if (!FileExists(file)) RaiseError("Database configuration file not found: " + file);
-    ws.DbCfgStore = [file] {
-      return KrnNewIntf<ISettingsStorage, TIniFileStorage>(file, false, false);
-    };
+    ws.DbCfgStore = [file] { return IniFileStore(file); };
     ws.Selector().LoadFromStorage(a.Get("--type"), *ws.DbCfgStore());
     ws.Settings().TypeID = a.Get("--type");
   } else if (a.Has("--config")) {
@@ -238,23 +240,15 @@ TSession::TSession(TOvlogHost& host, const TArgs& a, std::ostream& err)
   } else {
     throw TUsageError("a source is needed: --folder, --config or --db-config");
   }
-  window.From = EditText(a.Get("--from"));
-  window.To = EditText(a.Get("--to"));
-  window.Max = a.Get("--max", "10000");
-  // Mistakes in the selection options are named before anything is connected.
-  TDbSelectFilters checked;
-  AddSelectionFilters(a, checked);
-  ws.AddSelectionFilters = [&a](TDbSelectFilters& f) { AddSelectionFilters(a, f); };
+  request = RequestOptions(a);
 }
 
 void TSession::LoadAndShow(const TArgs& a, const std::vector<int>& tags, bool sortAsAsked) {
-  ws.Load();
-  ThrowIfCancelled();
-  window.Filter = a.Get("--filter");
   TLogMessageList& list = ws.List();
   list.ClearColumns();
   for (int t : tags) list.AddColumn(t, LogColumnCaption(t), DefaultColumnWidth(t));
-  ws.ApplyTextFilter();
+  ws.Load(request);
+  ThrowIfCancelled();
   if (!sortAsAsked) return;
   // Who did what to a patient or an image reads in time order.
   const bool history = a.Has("--patient") || a.Has("--image");

@@ -12,6 +12,7 @@
 
 #include "analyser/LogAnalyserWorkspace.h"
 #include "analyser/cli/OvlogOutput.h"
+#include "analyser/setup/AnalyserHost.h"
 #include "core/KrnApp.h"
 #include "logfiles/OvLogFilesConnection.h"
 #include "logmodel/OrvantaBasicCore.h"
@@ -42,7 +43,8 @@ class TArgs {
   std::map<std::string, std::vector<std::string>> values_;
 };
 
-// The program's cores, language manager and database kinds, as the window sets them up.
+// The program's cores and database kinds, as the window sets them up, with message dialogs
+// (and, with --verbose, diagnostic lines) on standard error.
 class TOvlogHost {
  public:
   TOvlogHost(std::ostream& err, bool verbose);
@@ -50,18 +52,15 @@ class TOvlogHost {
   TOvlogHost(const TOvlogHost&) = delete;
   TOvlogHost& operator=(const TOvlogHost&) = delete;
 
-  TSettingsObjectFactoryList& Registry() { return basicCore_->Factories(); }
-  TSettingsObjectFactory* LogFilesFactory() const { return logFilesFactory_; }
+  TSettingsObjectFactoryList& Registry() { return host_->Registry(); }
+  const TFolderKind& Folder() const { return host_->Folder(); }
   // A log-files connection on folder, activated.
   std::unique_ptr<TOvLogFilesConnection> OpenFolder(const std::string& folder,
                                                     const std::string& caption = {},
                                                     const std::string& pattern = {});
-  static TIntf<ISettingsStorage> FolderStore(const std::string& folder);
 
  private:
-  std::unique_ptr<TApplicationBaseCore> appCore_;
-  std::unique_ptr<TOrvantaBasicCore> basicCore_;
-  TSettingsObjectFactory* logFilesFactory_ = nullptr;
+  std::unique_ptr<TAnalyserHost> host_;
 };
 
 // The window of the command line: edits filled from the options, progress on a terminal, and
@@ -80,15 +79,11 @@ class TCliWindow : public ILogAnalyserWindow {
   void ProcessPendingEvents() override;
   void WaitForEvents() override;
   void Wake() override { wake_.Wake(); }
-  std::string FromText() override { return From; }
-  std::string ToText() override { return To; }
-  std::string MaxCountText() override { return Max; }
-  std::string FilterText() override { return Filter; }
-  void SetFilterText(const std::string& text) override { Filter = text; }
+  void ShowFilterText(const std::string&) override {}
   bool ChooseExportRoot(const std::string&, std::string& root) override;
   void ShowFolder(const std::string&) override {}
 
-  std::string From, To, Max = "10000", Filter, ExportRoot;
+  std::string ExportRoot;
   std::function<void()> OnInterrupt;
   // Called between records of a load, on its thread.
   std::function<void()> OnProgress;
@@ -119,6 +114,9 @@ struct TSession {
   // order unless --sort says otherwise; without sortAsAsked --sort is left to the command.
   void LoadAndShow(const TArgs& a, const std::vector<int>& tags, bool sortAsAsked = true);
 
+  // The load the options ask for; their mistakes are usage errors, named before anything is
+  // connected.
+  TLoadRequest request;
   TCliWindow window;
   TNoTimer timer;
   TAnalyserFiles files;

@@ -5,24 +5,21 @@
 
 #include "analyser/LogAnalyserWorkspace.h"
 #include "core/KrnError.h"
-#include "logfiles/OvLogFilesConnection.h"
-#include "logfiles/OvLogFilesFollower.h"
 
 TLogAnalyserFollow::TLogAnalyserFollow(TLogAnalyserWorkspace& workspace) : ws_(workspace) {}
 
 TLogAnalyserFollow::~TLogAnalyserFollow() = default;
 
-void TLogAnalyserFollow::Start() {
+void TLogAnalyserFollow::Start(const TLoadRequest& request) {
   Stop();
   ws_.Connect();
-  auto* folder = dynamic_cast<TOvLogFilesConnection*>(ws_.Connection());
-  if (!folder) RaiseError(SFollowNeedsLogFiles);
   filters_ = TDbSelectFilters();
-  ws_.AddSelection(filters_);
-  auto follower = std::make_unique<TOvLogFilesFollower>(folder->Index(), &filters_);
+  AddRequestFilters(request, filters_);
+  std::unique_ptr<ILogFollower> follower = ws_.Connection()->NewFollower(&filters_);
+  if (!follower) RaiseError(SFollowNeedsLogFiles);
   follower->Start();
   follower_ = std::move(follower);
-  connection_ = folder;
+  connection_ = ws_.Connection();
   firstPoll_ = true;
 }
 

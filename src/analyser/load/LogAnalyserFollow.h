@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "analyser/load/LoadRequest.h"
 #include "logmodel/DbSelectFilters.h"
+#include "logmodel/LogFollower.h"
 
 class TLogAnalyserWorkspace;
 class TOvDbConnection;
-class TOvLogFilesFollower;
 class TDbLogMessage;
 
 inline constexpr const char* SFollowNeedsLogFiles =
@@ -25,10 +26,10 @@ class TLogAnalyserFollow {
   TLogAnalyserFollow& operator=(const TLogAnalyserFollow&) = delete;
 
   // Connects (as Load does) and marks where every file of the folder ends, with the selection
-  // of the edits as they are now. Call it right before the Load it follows: the first Poll
+  // of request. Call it right before the Load of request that it follows: the first Poll
   // then leaves out the lines that this load read as well, and misses none appended while it
   // ran. Fails with SFollowNeedsLogFiles for the other kinds.
-  void Start();
+  void Start(const TLoadRequest& request);
   void Stop();
   bool Active() const { return follower_ != nullptr; }
 
@@ -46,6 +47,6 @@ class TLogAnalyserFollow {
   TLogAnalyserWorkspace& ws_;
   TOvDbConnection* connection_ = nullptr;
   TDbSelectFilters filters_;
-  std::unique_ptr<TOvLogFilesFollower> follower_;
+  std::unique_ptr<ILogFollower> follower_;
   bool firstPoll_ = false;
 };

@@ -70,8 +70,16 @@ void SaveWindowState(ISettingsStorage& s, const TWindowState& w) {
 
 }  // namespace
 
+std::string TLogAnalyserSettings::ReadTypeID(ISettingsStorage& s) {
+  return s.ReadString("DB", "TypeID", "");
+}
+
+void TLogAnalyserSettings::WriteTypeID(ISettingsStorage& s, const std::string& typeID) {
+  s.WriteString("DB", "TypeID", typeID);
+}
+
 void TLogAnalyserSettings::LoadFromStorage(ISettingsStorage& s) {
-  TypeID = s.ReadString("DB", "TypeID", "");
+  TypeID = ReadTypeID(s);
   LastExportDir = s.ReadString("general", "LastExportDir", "");
   // Bits above the last column are never set.
   VisibleColumns = s.ReadInteger("general", "VisibleColumns", kDefaultVisibleColumns) &
@@ -82,7 +90,7 @@ void TLogAnalyserSettings::LoadFromStorage(ISettingsStorage& s) {
 }
 
 void TLogAnalyserSettings::SaveToStorage(ISettingsStorage& s) {
-  s.WriteString("DB", "TypeID", TypeID);
+  WriteTypeID(s, TypeID);
   s.WriteString("general", "LastExportDir", LastExportDir);
   s.WriteInteger("general", "VisibleColumns", VisibleColumns);
   for (int c = 0; c < kLogColumnCount; ++c)

@@ -31,6 +31,9 @@ class TLogAnalyserSettings {
  public:
   void LoadFromStorage(ISettingsStorage& storage);
   void SaveToStorage(ISettingsStorage& storage);
+  // The selected kind alone, for a program that changes nothing else of the file.
+  static std::string ReadTypeID(ISettingsStorage& storage);
+  static void WriteTypeID(ISettingsStorage& storage, const std::string& typeID);
 
   bool ColumnVisible(int column) const { return (VisibleColumns >> column) & 1; }
   void SetColumnVisible(int column, bool on);

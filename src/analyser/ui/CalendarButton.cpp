@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "analyser/LogAnalyserWorkspace.h"
 #include "analyser/investigate/TimePresets.h"
+#include "analyser/load/RequestInput.h"
 #include "core/KrnDateUtils.h"
 
 TCalendarButton::TCalendarButton(QLineEdit* edit, TEnd end, QWidget* parent)
@@ -29,7 +29,8 @@ TCalendarButton::TCalendarButton(QLineEdit* edit, TEnd end, QWidget* parent)
 
 void TCalendarButton::ShowCalendar() {
   // The edit's day; for To, whose midnight ends the day before, that day.
-  TDateTime t = TLogAnalyserWorkspace::ParseDateTimeText(edit_->text().toStdString());
+  TDateTime t = 0;
+  if (!ReadRegionalDateTime(edit_->text().toStdString(), t)) t = 0;
   if (t != 0 && end_ == TEnd::To && t == std::floor(t)) t -= 1;
   if (t == 0) t = Date();
   int y, m, d;

@@ -16,12 +16,8 @@ constexpr int kPollMs = 1000;
 }  // namespace
 
 TFollowToggle::TFollowToggle(TLogAnalyserWorkspace& workspace, ILogAnalyserWindow& window,
-                             TSettingsObjectFactory* logFiles, QWidget* parent)
-    : QPushButton("Follo&w", parent),
-      ws_(workspace),
-      window_(window),
-      logFiles_(logFiles),
-      follow_(workspace) {
+                             QWidget* parent)
+    : QPushButton("Follo&w", parent), ws_(workspace), window_(window), follow_(workspace) {
   setObjectName("FollowBtn");
   setCheckable(true);
   setAutoDefault(false);
@@ -31,15 +27,16 @@ TFollowToggle::TFollowToggle(TLogAnalyserWorkspace& workspace, ILogAnalyserWindo
 }
 
 bool TFollowToggle::CanFollow() {
-  if (ws_.Selector().Factory() == logFiles_ && logFiles_) return true;
+  const TSettingsObjectFactory* folders = ws_.FolderKind().Factory;
+  if (folders && ws_.Selector().Factory() == folders) return true;
   ShowMessageDialog(SFollowNeedsLogFiles, TMsgDlgType::mtInformation);
   return false;
 }
 
-void TFollowToggle::StartAndLoad() {
+void TFollowToggle::StartAndLoad(const TLoadRequest& request) {
   try {
-    follow_.Start();
-    ws_.Load();
+    follow_.Start(request);
+    ws_.Load(request);
   } catch (const EWaitCancelled& e) {
     StopFollowing();
     window_.SetStatusText(e.what());
@@ -56,11 +53,11 @@ void TFollowToggle::StartAndLoad() {
   Started();
 }
 
-void TFollowToggle::BeforeLoad() {
+void TFollowToggle::BeforeLoad(const TLoadRequest& request) {
   if (!Following()) return;
   try {
-    if (ws_.Selector().Factory() != logFiles_) RaiseError(SFollowNeedsLogFiles);
-    follow_.Start();
+    if (ws_.Selector().Factory() != ws_.FolderKind().Factory) RaiseError(SFollowNeedsLogFiles);
+    follow_.Start(request);
   } catch (const std::exception& e) {
     StopFollowing();
     window_.SetStatusText(e.what());

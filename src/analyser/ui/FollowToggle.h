@@ -11,7 +11,6 @@
 
 class ILogAnalyserWindow;
 class TLogAnalyserWorkspace;
-class TSettingsObjectFactory;
 
 inline constexpr const char* SFollowAddedOne = "Following: 1 new message shown";
 inline constexpr const char* SFollowAdded = "Following: %d new messages shown";
@@ -21,19 +20,17 @@ class TFollowToggle : public QPushButton {
   Q_OBJECT
 
  public:
-  // logFiles: the kind that can be followed.
-  TFollowToggle(TLogAnalyserWorkspace& workspace, ILogAnalyserWindow& window,
-                TSettingsObjectFactory* logFiles, QWidget* parent);
+  TFollowToggle(TLogAnalyserWorkspace& workspace, ILogAnalyserWindow& window, QWidget* parent);
 
   bool Following() const { return follow_.Active(); }
   QTimer& PollTimer() { return poll_; }
   // Whether the selected kind can be followed; tells the user why not.
   bool CanFollow();
-  // Starts following and loads (the window runs it as a command); stops again when the start
-  // or the load fails or is cancelled.
-  void StartAndLoad();
-  // Before a Load of the window while following: the follow starts afresh from it.
-  void BeforeLoad();
+  // Starts following and loads request (the window runs it as a command); stops again when
+  // the start or the load fails or is cancelled.
+  void StartAndLoad(const TLoadRequest& request);
+  // Before the window loads request while following: the follow starts afresh from it.
+  void BeforeLoad(const TLoadRequest& request);
   void StopFollowing();
   // One poll now (the timer's work).
   void Poll();
@@ -43,7 +40,6 @@ class TFollowToggle : public QPushButton {
 
   TLogAnalyserWorkspace& ws_;
   ILogAnalyserWindow& window_;
-  TSettingsObjectFactory* logFiles_;
   TLogAnalyserFollow follow_;
   QTimer poll_;
   // The load the follow belongs to (LoadsStarted after it began).

@@ -19,7 +19,8 @@
 #include <exception>
 #include <utility>
 
-#include "analyser/OvDatabaseKinds.h"
+#include "analyser/load/RequestInput.h"
+#include "analyser/setup/AnalyserHost.h"
 #include "analyser/ui/CalendarButton.h"
 #include "analyser/ui/CutOffCellTips.h"
 #include "analyser/ui/DbCfgView.h"
@@ -28,19 +29,19 @@
 #include "analyser/ui/LogAnalyserCfgDlg.h"
 #include "analyser/ui/LogMessagesActions.h"
 #include "analyser/ui/LogMessagesView.h"
+#include "analyser/ui/LogSearchBar.h"
+#include "analyser/ui/MessageDetailPane.h"
 #include "analyser/ui/SaveRowsButton.h"
 #include "analyser/ui/TimePresetsButton.h"
 #include "analyser/ui/TimelineChart.h"
 #include "analyser/ui/TimelineStrip.h"
-#include "analyser/ui/LogSearchBar.h"
-#include "analyser/ui/MessageDetailPane.h"
 #include "analyser/ui/ValueFilterChips.h"
 #include "core/KrnApp.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnLang.h"
 #include "firebird/ui/FirebirdDbCfgFrame.h"
+#include "kinds/DatabaseKinds.h"
 #include "logfiles/ui/LogFilesConnectionCfgFrame.h"
-#include "logmodel/OrvantaBasicCore.h"
 #include "settings/ui/KrnShellDialogs.h"
 #include "sqlserver/ui/SqlServerDacCfgFrame.h"
 
@@ -150,10 +151,7 @@ TLogAnalyserMainForm::~TLogAnalyserMainForm() {
   delete DbCfgFrame;
   DbCfgFrame = nullptr;
   ws_.reset();
-  if (BasicCore() == basicCore_.get()) SetBasicCore(nullptr);
-  basicCore_.reset();
-  if (ApplicationCore() == appCore_.get()) SetApplicationCore(nullptr);
-  appCore_.reset();
+  host_.reset();
 }
 
 void TLogAnalyserMainForm::BuildControls() {
@@ -220,7 +218,7 @@ void TLogAnalyserMainForm::BuildQueryPanel() {
   TextFilterEdit = NewEdit("TextFilterEdit", QueryPanel);
   MaxMessagesLabel = NewLabel("MaxMessagesLabel", "Max messages:", QueryPanel, right);
   MaxMessagesEdit = NewEdit("MaxMessagesEdit", QueryPanel);
-  MaxMessagesEdit->setText("10000");
+  MaxMessagesEdit->setText(QString::number(kDefaultMaxMessages));
   TextFilterLabel->setBuddy(TextFilterEdit);
   MaxMessagesLabel->setBuddy(MaxMessagesEdit);
   for (QLineEdit* e : {FromDateTimeEdit, ToDateTimeEdit, TextFilterEdit, MaxMessagesEdit})
@@ -271,8 +269,8 @@ void TLogAnalyserMainForm::BindCommands() {
   connect(ExportBtn, &QPushButton::clicked, this, &TLogAnalyserMainForm::ExportBtnClick);
   connect(CancelBtn, &QPushButton::clicked, this, &TLogAnalyserMainForm::CancelBtnClick);
   connect(SettingsBtn, &QPushButton::clicked, this, &TLogAnalyserMainForm::SettingsBtnClick);
-  connect(TextFilterEdit, &QLineEdit::textChanged, this, [this] {
-    if (ws_) ws_->TextFilterChanged();
+  connect(TextFilterEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (ws_) ws_->SetFilterText(text.toStdString());
   });
   // Enter filters at once; a load applies the filter when it ends.
   connect(TextFilterEdit, &QLineEdit::returnPressed, this, [this] {
@@ -284,6 +282,7 @@ void TLogAnalyserMainForm::BindCommands() {
     connect(e, &QLineEdit::returnPressed, this, &TLogAnalyserMainForm::LoadBtnClick);
   for (QLineEdit* e : {FromDateTimeEdit, ToDateTimeEdit})
     connect(e, &QLineEdit::textChanged, this, [this, e] { MarkDateEdit(e); });
+  connect(MaxMessagesEdit, &QLineEdit::textChanged, this, &TLogAnalyserMainForm::MarkMaxEdit);
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
   connect(escape, &QShortcut::activated, this, &TLogAnalyserMainForm::CancelBtnClick);
@@ -293,23 +292,14 @@ void TLogAnalyserMainForm::BindCommands() {
 }
 
 void TLogAnalyserMainForm::FormCreate(const TAnalyserFiles& files) {
-  // The application core with the program's language families, switched on.
-  TKrnLangImpl& lang = KrnLangManager();
-  appCore_ = std::make_unique<TApplicationBaseCore>(&lang, false);
-  SetApplicationCore(appCore_.get());
-  lang.AddResourceName("glob");
-  lang.AddResourceName("remotexray");
-  lang.SetActive(true);
-
-  // The basic core and its registry of the database kinds, with their frames.
-  basicCore_ = std::make_unique<TOrvantaBasicCore>(&lang, TIntf<IInterface>());
-  SetBasicCore(basicCore_.get());
+  // The cores and the database kinds, with their frames.
   TDatabaseKindFrames frames;
   frames.SqlServer = FrameClassOf<TSqlServerDacCfgFrame>();
   frames.Firebird = FrameClassOf<TFirebirdDbCfgFrame>();
   frames.LogFiles = FrameClassOf<TLogFilesConnectionCfgFrame>();
-  TSettingsObjectFactory* logFiles = RegisterDatabaseKinds(basicCore_->Factories(), frames);
-  ws_ = std::make_unique<TLogAnalyserWorkspace>(*this, filterTimer_, files, logFiles,
+  host_ = std::make_unique<TAnalyserHost>(
+      [&frames](TSettingsObjectFactoryList& list) { return RegisterDatabaseKinds(list, frames); });
+  ws_ = std::make_unique<TLogAnalyserWorkspace>(*this, filterTimer_, files, host_->Folder(),
                                                 TDbWorker::TMode::Thread);
 
   setWindowTitle(QString(kDesignedCaption) + " - " + OV_VERSION_TEXT);
@@ -317,11 +307,11 @@ void TLogAnalyserMainForm::FormCreate(const TAnalyserFiles& files) {
   // The list view over the workspace's list, and the selector over its model.
   LogMessagesTreeview = new TLogMessagesTreeview(ws_->List(), ListSplitter);
   ListSplitter->addWidget(LogMessagesTreeview);
-  BuildTimeAndFollowTools(logFiles);
+  BuildTimeAndFollowTools();
   DbCfgFrame->SetModel(&ws_->Selector());
-  ws_->Selector().SetFactoryList(&basicCore_->Factories());
+  ws_->Selector().SetFactoryList(&host_->Registry());
 
-  const QString hint = Q(TLogAnalyserWorkspace::DateTimeFormHint());
+  const QString hint = Q(DateTimeFormHint());
   FromFormatLabel->setText(hint);
   ToFormatLabel->setText(hint);
   FromDateTimeEdit->setText(Q(DateTimeToStr(IncMonth(Now(), -1))));
@@ -357,18 +347,54 @@ void TLogAnalyserMainForm::StoreWindowState() {
   w.MaxMessages = MaxMessagesEdit->text().toStdString();
 }
 
-void TLogAnalyserMainForm::MarkDateEdit(QLineEdit* edit) {
-  if (TLogAnalyserWorkspace::DateTimeTextUnderstood(edit->text().toStdString())) {
+void TLogAnalyserMainForm::MarkEdit(QLineEdit* edit, const QString& mistake) {
+  if (mistake.isEmpty()) {
     edit->setPalette(QPalette());
     edit->setToolTip({});
     return;
   }
-  QPalette mistake;
-  mistake.setColor(QPalette::Base, Mix(palette().color(QPalette::Base), Qt::red, kMistakeShare));
-  edit->setPalette(mistake);
-  edit->setToolTip("Not understood as a date and time: type it as " +
-                   Q(TLogAnalyserWorkspace::DateTimeFormHint()) +
-                   "; as it is, the range is open at this end.");
+  QPalette marked;
+  marked.setColor(QPalette::Base, Mix(palette().color(QPalette::Base), Qt::red, kMistakeShare));
+  edit->setPalette(marked);
+  edit->setToolTip(mistake);
+}
+
+void TLogAnalyserMainForm::MarkDateEdit(QLineEdit* edit) {
+  TDateTime t = 0;
+  MarkEdit(edit, ReadRegionalDateTime(edit->text().toStdString(), t)
+                     ? QString()
+                     : "Not understood as a date and time: type it as " + Q(DateTimeFormHint()) +
+                           ", or leave it empty for an open end.");
+}
+
+void TLogAnalyserMainForm::MarkMaxEdit() {
+  int count = 0;
+  MarkEdit(MaxMessagesEdit, ReadMaxCount(MaxMessagesEdit->text().toStdString(), count)
+                                ? QString()
+                                : QString("Not a whole number of messages: type one such as %1.")
+                                      .arg(kDefaultMaxMessages));
+}
+
+bool TLogAnalyserMainForm::TakeRequest(TLoadRequest& request) {
+  request = TLoadRequest();
+  QString mistake;
+  QLineEdit* wrong = nullptr;
+  const auto check = [&](QLineEdit* edit, bool read, const QString& what) {
+    if (read || wrong) return;
+    wrong = edit;
+    mistake = what + " \"" + edit->text() + "\"";
+  };
+  check(FromDateTimeEdit,
+        ReadRegionalDateTime(FromDateTimeEdit->text().toStdString(), request.From),
+        "From not understood:");
+  check(ToDateTimeEdit, ReadRegionalDateTime(ToDateTimeEdit->text().toStdString(), request.To),
+        "To not understood:");
+  check(MaxMessagesEdit, ReadMaxCount(MaxMessagesEdit->text().toStdString(), request.MaxCount),
+        "Max messages is not a whole number:");
+  if (!wrong) return true;
+  SetStatusText("Not loaded: " + mistake.toStdString() + " (see the marked field)");
+  wrong->setFocus();
+  return false;
 }
 
 void TLogAnalyserMainForm::closeEvent(QCloseEvent* event) {
@@ -412,8 +438,10 @@ void TLogAnalyserMainForm::UpdateCommands() {
 
 void TLogAnalyserMainForm::LoadBtnClick() {
   RunCommand([this] {
-    if (FollowBtn) FollowBtn->BeforeLoad();
-    ws_->Load();
+    TLoadRequest request;
+    if (!TakeRequest(request)) return;
+    if (FollowBtn) FollowBtn->BeforeLoad(request);
+    ws_->Load(request);
   });
 }
 
@@ -438,7 +466,7 @@ void TLogAnalyserMainForm::EditColumns() {
 
 // ---------------------------------------------------------------- time tools, timeline, follow
 
-void TLogAnalyserMainForm::BuildTimeAndFollowTools(TSettingsObjectFactory* logFiles) {
+void TLogAnalyserMainForm::BuildTimeAndFollowTools() {
   // Calendars right beside the edits, the form hints after them, the presets at the end.
   auto* range = static_cast<QGridLayout*>(TimeRangeGroup->layout());
   FromCalendarBtn =
@@ -456,7 +484,7 @@ void TLogAnalyserMainForm::BuildTimeAndFollowTools(TSettingsObjectFactory* logFi
   auto* grid = static_cast<QGridLayout*>(QueryPanel->layout());
   auto* buttons = static_cast<QHBoxLayout*>(grid->itemAtPosition(3, 0)->layout());
   SaveRowsBtn = new TSaveRowsButton(*ws_, *this, QueryPanel);
-  FollowBtn = new TFollowToggle(*ws_, *this, logFiles, QueryPanel);
+  FollowBtn = new TFollowToggle(*ws_, *this, QueryPanel);
   buttons->insertWidget(buttons->indexOf(CancelBtn) + 1, SaveRowsBtn);
   buttons->insertWidget(buttons->indexOf(SaveRowsBtn) + 1, FollowBtn);
   connect(FollowBtn, &QPushButton::clicked, this, &TLogAnalyserMainForm::FollowClick);
@@ -482,7 +510,13 @@ void TLogAnalyserMainForm::FollowClick(bool on) {
     FollowBtn->StopFollowing();
     return;
   }
-  RunCommand([this] { FollowBtn->StartAndLoad(); });
+  RunCommand([this] {
+    TLoadRequest request;
+    if (TakeRequest(request))
+      FollowBtn->StartAndLoad(request);
+    else
+      FollowBtn->StopFollowing();
+  });
 }
 
 // ---------------------------------------------------------------- ILogAnalyserWindow
@@ -524,24 +558,8 @@ void TLogAnalyserMainForm::Wake() {
   dispatcher_->wakeUp();
 }
 
-std::string TLogAnalyserMainForm::FromText() {
-  return FromDateTimeEdit->text().toStdString();
-}
-
-std::string TLogAnalyserMainForm::ToText() {
-  return ToDateTimeEdit->text().toStdString();
-}
-
-std::string TLogAnalyserMainForm::MaxCountText() {
-  return MaxMessagesEdit->text().toStdString();
-}
-
-std::string TLogAnalyserMainForm::FilterText() {
-  return TextFilterEdit->text().toStdString();
-}
-
-void TLogAnalyserMainForm::SetFilterText(const std::string& text) {
-  // setText raises textChanged only when the text differs.
+void TLogAnalyserMainForm::ShowFilterText(const std::string& text) {
+  // setText raises textChanged only when the text differs; the workspace has it already.
   TextFilterEdit->setText(Q(text));
 }
 

@@ -21,7 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
-class TApplicationBaseCore;
+class TAnalyserHost;
 class TDbCfgFrame;
 class TElidedLabel;
 class TLogMessagesActions;
@@ -29,11 +29,9 @@ class TLogMessagesTreeview;
 class TLogSearchBar;
 class TMessageDetailPane;
 class TValueFilterChips;
-class TOrvantaBasicCore;
 class TCalendarButton;
 class TFollowToggle;
 class TSaveRowsButton;
-class TSettingsObjectFactory;
 class TTimePresetsButton;
 class TTimelineStrip;
 
@@ -71,13 +69,13 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   void ProcessPendingEvents() override;
   void WaitForEvents() override;
   void Wake() override;
-  std::string FromText() override;
-  std::string ToText() override;
-  std::string MaxCountText() override;
-  std::string FilterText() override;
-  void SetFilterText(const std::string& text) override;
+  void ShowFilterText(const std::string& text) override;
   bool ChooseExportRoot(const std::string& startFolder, std::string& root) override;
   void ShowFolder(const std::string& folder) override;
+
+  // The load that the edits ask for; false, with the reason in the status bar and the edit
+  // marked, when one of them cannot be read.
+  bool TakeRequest(TLoadRequest& request);
 
   // Commands
   void LoadBtnClick();
@@ -143,14 +141,16 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   void FormDestroy();
   void RestoreWindowState();
   void StoreWindowState();
-  // Colour and tool tip of a date edit whose text cannot be read.
+  // Colour and tool tip of an edit whose text cannot be read (mistake: why; empty: it reads).
+  void MarkEdit(QLineEdit* edit, const QString& mistake);
   void MarkDateEdit(QLineEdit* edit);
+  void MarkMaxEdit();
   // Runs a command, showing its failure in a message box; while it runs, the commands that
   // would wait for it are disabled.
   template <class F>
   void RunCommand(F&& command);
   void UpdateCommands();
-  void BuildTimeAndFollowTools(TSettingsObjectFactory* logFiles);
+  void BuildTimeAndFollowTools();
   void FollowClick(bool on);
   // The investigation's widgets around the list, once the list exists.
   void BuildInvestigation();
@@ -161,8 +161,7 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   void LoadHistory(const TLogHistorySubject& subject, const TDbLogMessage& m);
   void SelectMessageLike(const TDbLogMessage& m);
 
-  std::unique_ptr<TApplicationBaseCore> appCore_;
-  std::unique_ptr<TOrvantaBasicCore> basicCore_;
+  std::unique_ptr<TAnalyserHost> host_;
   TQtTimer filterTimer_;
   std::unique_ptr<TLogAnalyserWorkspace> ws_;
   QAbstractEventDispatcher* dispatcher_;

@@ -127,4 +127,46 @@ std::string SettingsFolder(const std::string& programFile, const std::string& in
   return own;
 }
 
+namespace {
+
+std::string EnvText(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_directory(PathOf(path), ec);
+}
+
+// The XDG_DESKTOP_DIR entry of the user's folder settings, "$HOME" expanded.
+std::string UserDirsDesktop(const std::string& home) {
+  const std::string xdg = EnvText("XDG_CONFIG_HOME");
+  std::ifstream dirs(PathOf((xdg.empty() ? home + "/.config" : xdg) + "/user-dirs.dirs"));
+  constexpr std::string_view kKey = "XDG_DESKTOP_DIR=";
+  for (std::string line; std::getline(dirs, line);) {
+    if (line.rfind(kKey, 0) != 0) continue;
+    std::string value = line.substr(kKey.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+    return value;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string DesktopFolder() {
+  if (const std::string xdg = EnvText("XDG_DESKTOP_DIR"); IsFolder(xdg)) return xdg;
+  const std::string home = EnvText("HOME");
+  if (const std::string dirs = UserDirsDesktop(home); IsFolder(dirs)) return dirs;
+  if (!home.empty() && IsFolder(home + "/Desktop")) return home + "/Desktop";
+  return {};
+}
+
+std::string SuiteProgramFile() {
+  return EnvText("ORVANTA_SUITE_PROGRAM");
+}
+
 }  // namespace Os

@@ -1,6 +1,9 @@
 // Errors, the process and file names on Windows.
 
+#include <shlobj.h>
 #include <windows.h>
+
+#include <cstdlib>
 
 #include "platform/Os.h"
 #include "platform/win32/Wide.h"
@@ -117,6 +120,20 @@ bool IsOnNetworkDrive(const std::string& path) {
 // the users write there).
 std::string SettingsFolder(const std::string& programFile, const std::string&, const std::string&) {
   return TextOf(PathOf(programFile).parent_path());
+}
+
+std::string DesktopFolder() {
+  wchar_t path[MAX_PATH];
+  if (SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
+    return {};
+  return Narrow(path);
+}
+
+// The suite's registration in the registry is read by the Windows start-up (planned,
+// docs/windows.md); until then the variable names the program file, as on Linux.
+std::string SuiteProgramFile() {
+  const wchar_t* program = _wgetenv(L"ORVANTA_SUITE_PROGRAM");
+  return program ? Narrow(program) : std::string();
 }
 
 }  // namespace Os

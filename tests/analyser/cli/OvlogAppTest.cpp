@@ -162,8 +162,6 @@ TEST(Ovlog, ExportPrintsTheNewFolderAndCellsKeepToOneLine) {
 
 TEST(Ovlog, ConfigurationMistakesAreNamedBeforeAnythingIsLoaded) {
   TempDir dir;
-  // A database that would fail differently if anything were connected.
-  std::string fb = dir.Write("fb.ini", "[FirebirdDb]\nServer=127.0.0.1/1\nDbFilename=/x.fdb\n");
   struct Case {
     std::vector<std::string> args;
     std::string lastLine;
@@ -175,12 +173,6 @@ TEST(Ovlog, ConfigurationMistakesAreNamedBeforeAnythingIsLoaded) {
                 "Database configuration file not found: " + (dir / "nope.ini")},
            Case{{"query", "--config", dir / "nope"},
                 "Configuration folder not found: " + (dir / "nope")},
-           Case{{"query", "--folder", dir.str(), "--max", "-1"},
-                "Max messages must not be negative: -1"},
-           Case{{"query", "--db-config", fb, "--type", "Ov3Firebird", "--max", "-5"},
-                "Max messages must not be negative: -5"},
-           Case{{"query", "--db-config", fb, "--type", "Ov3Firebird", "--max", "-5", "--raw"},
-                "Max messages must not be negative: -5"},
        }) {
     SCOPED_TRACE(k.args[1] + " " + k.args.back());
     Outcome r = Ovlog(k.args);

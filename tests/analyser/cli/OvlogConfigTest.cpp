@@ -24,7 +24,7 @@ class OvlogConfig : public ::testing::Test {
  protected:
   // The password the kind reads back from the file.
   std::string Password(const std::string& type) {
-    TIntf<ISettingsStorage> file = KrnNewIntf<ISettingsStorage, TIniFileStorage>(cfg, false, false);
+    TIntf<ISettingsStorage> file = IniFileStore(cfg);
     if (type == "Ov3Firebird") {
       std::unique_ptr<TFirebirdDbSettings> s(NewSettings<TFirebirdDbSettings>(nullptr));
       s->LoadFromStorage(*file);
@@ -35,8 +35,7 @@ class OvlogConfig : public ::testing::Test {
     return s->Password;
   }
   std::string Key(const std::string& section, const std::string& key) {
-    return KrnNewIntf<ISettingsStorage, TIniFileStorage>(cfg, false, false)
-        ->ReadString(section, key, "(none)");
+    return IniFileStore(cfg)->ReadString(section, key, "(none)");
   }
   TempDir dir;
   std::string cfg = dir / "DbCfg.ini";

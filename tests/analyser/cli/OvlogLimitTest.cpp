@@ -61,11 +61,22 @@ TEST(OvlogLimit, TheWarningComesExactlyWhenMoreMessagesMatched) {
   }
 }
 
-TEST(OvlogLimit, DatesThatCannotBeReadAreNamedInAWarning) {
+TEST(OvlogLimit, InputThatCannotBeReadIsAUsageErrorNamingIt) {
   TempDir dir;
   WriteFolder(dir);
-  Outcome q = Ovlog({"query", "--folder", dir.str(), "--from", "yesterday", "--format", "tsv"});
-  ASSERT_EQ(q.status, 0) << q.err;
-  EXPECT_EQ(Rows(q.out), kComputers * kPerComputer);
-  EXPECT_EQ(q.err, "warning: From not understood: loaded from the first message\n");
+  struct Case {
+    const char* option;
+    const char* value;
+    const char* named;
+  };
+  for (const Case& c : {Case{"--from", "yesterday", "--from not understood: yesterday"},
+                        Case{"--to", "31/12/2026", "--to not understood: 31/12/2026"},
+                        Case{"--max", "abc", "--max needs a whole number"},
+                        Case{"--max", "-5", "--max needs a whole number"}}) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.value);
+    Outcome q = Ovlog({"query", "--folder", dir.str(), c.option, c.value, "--format", "tsv"});
+    EXPECT_EQ(q.status, 2);
+    EXPECT_EQ(q.out, "");
+    EXPECT_NE(q.err.find(c.named), std::string::npos) << q.err;
+  }
 }

@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
-#include "analyser/OvDatabaseKinds.h"
 #include "core/KrnCipher.h"
 #include "core/KrnError.h"
 #include "core/KrnLang.h"
 #include "firebird/FirebirdDbSettings.h"
 #include "firebird/Ov3FirebirdConnection.h"
 #include "firebird/ui/FirebirdDbCfgFrame.h"
+#include "kinds/DatabaseKinds.h"
 #include "settings/KrnMemStorage.h"
 #include "sqlserver/Ov3MsSqlDacConnection.h"
 #include "sqlserver/SqlServerSettings.h"

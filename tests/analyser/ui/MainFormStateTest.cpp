@@ -59,24 +59,38 @@ TEST_F(WindowState, TheLimitIsNamedOnlyWhenTheLoadStoppedAtIt) {
   }
 }
 
-TEST_F(WindowState, DatesThatCannotBeReadAreMarkedAndNamed) {
+TEST_F(WindowState, InputThatCannotBeReadIsMarkedAndStopsTheLoadWithTheReason) {
   WriteMessages(30, false);
   SelectFolder(dir / "logs");
   auto form = NewForm();
   const QColor normal = form->FromDateTimeEdit->palette().color(QPalette::Base);
-  for (const char* text : {"01/12/2026", "yesterday"}) {
-    SCOPED_TRACE(text);
-    form->FromDateTimeEdit->setText(text);
-    EXPECT_NE(form->FromDateTimeEdit->palette().color(QPalette::Base), normal);
-    EXPECT_TRUE(form->FromDateTimeEdit->toolTip().contains("yyyy-mm-dd hh:mm"));
+  struct Case {
+    QLineEdit* edit;
+    const char* text;
+    const char* tip;
+    std::string status;
+  };
+  for (const Case& c :
+       {Case{form->FromDateTimeEdit, "yesterday", "yyyy-mm-dd hh:mm",
+             "Not loaded: From not understood: \"yesterday\" (see the marked field)"},
+        Case{form->ToDateTimeEdit, "01/12/2026", "yyyy-mm-dd hh:mm",
+             "Not loaded: To not understood: \"01/12/2026\" (see the marked field)"},
+        Case{form->MaxMessagesEdit, "abc", "whole number",
+             "Not loaded: Max messages is not a whole number: \"abc\" (see the marked field)"}}) {
+    SCOPED_TRACE(c.text);
+    const QString before = c.edit->text();
+    c.edit->setText(c.text);
+    EXPECT_NE(c.edit->palette().color(QPalette::Base), normal);
+    EXPECT_TRUE(c.edit->toolTip().contains(c.tip));
     QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
-    // Read as the open start it always meant, and said.
-    EXPECT_EQ(Rows(*form), 30);
-    EXPECT_EQ(Note(*form), SFromNotUnderstood);
+    EXPECT_EQ(Rows(*form), 0);
+    EXPECT_EQ(Status(*form), c.status);
+    EXPECT_TRUE(c.edit->hasFocus());
+    c.edit->setText(before);
+    EXPECT_EQ(c.edit->palette().color(QPalette::Base), normal);
+    EXPECT_EQ(c.edit->toolTip(), "");
   }
   form->FromDateTimeEdit->setText("2020-02-01 00:00");
-  EXPECT_EQ(form->FromDateTimeEdit->palette().color(QPalette::Base), normal);
-  EXPECT_EQ(form->FromDateTimeEdit->toolTip(), "");
   form->ToDateTimeEdit->setText("2020-01-01 00:00");
   QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
   EXPECT_EQ(Rows(*form), 0);

@@ -446,8 +446,7 @@ TEST_F(WindowMainForm, SelectorEditDialogOkWritesCancelAndEscapeDoNot) {
               written ? folder : before);
     // OK stores at once, in DbCfg.ini; Cancel stores nothing.
     EXPECT_FALSE(model.Modified());
-    TIntf<ISettingsStorage> file =
-        KrnNewIntf<ISettingsStorage, TIniFileStorage>(files.DbCfgFileName, false, false);
+    TIntf<ISettingsStorage> file = IniFileStore(files.DbCfgFileName);
     EXPECT_EQ(file->ReadString("LogFiles", "LogFilesRoot", ""), written ? folder : before);
     EXPECT_EQ(selector.DbSummaryLabel->text().toStdString(),
               "[Log root: " + (written ? folder : before) + "]");
@@ -520,8 +519,7 @@ TEST_F(WindowMainForm, TheWindowAndOvlogConfigNeverUndoEachOther) {
     EXPECT_EQ(r.status, 0) << r.err;
   };
   auto stored = [&](const char* key) {
-    return KrnNewIntf<ISettingsStorage, TIniFileStorage>(files.DbCfgFileName, false, false)
-        ->ReadString("LogFiles", key, "(none)");
+    return IniFileStore(files.DbCfgFileName)->ReadString("LogFiles", key, "(none)");
   };
   // Another program changes the configuration the window has loaded.
   ovlogConfig({"--set", "CaptionLabel=Reception", "--set", "AutoRescanFiles=off"});
@@ -544,11 +542,9 @@ TEST_F(WindowMainForm, TheWindowAndOvlogConfigNeverUndoEachOther) {
   form.reset();
   EXPECT_EQ(stored("FnFormat"), "%YEAR%.log");
   EXPECT_EQ(stored("LogFilesRoot"), dir / "other");
-  TIntf<ISettingsStorage> dbCfg =
-      KrnNewIntf<ISettingsStorage, TIniFileStorage>(files.DbCfgFileName, false, false);
+  TIntf<ISettingsStorage> dbCfg = IniFileStore(files.DbCfgFileName);
   EXPECT_EQ(dbCfg->ReadString("FirebirdDb", "User", ""), "reader");
-  TIntf<ISettingsStorage> own =
-      KrnNewIntf<ISettingsStorage, TIniFileStorage>(files.SettingsFileName, false, false);
+  TIntf<ISettingsStorage> own = IniFileStore(files.SettingsFileName);
   EXPECT_EQ(own->ReadString("DB", "TypeID", ""), "Ov3Firebird");
 }
 

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "WindowTestSupport.h"
-#include "analyser/OvDatabaseKinds.h"
 #include "core/KrnError.h"
+#include "kinds/DatabaseKinds.h"
 #include "logfiles/OvLogFilesConnectionSettings.h"
 #include "logfiles/ui/LogFilesConnectionCfgFrame.h"
 #include "settings/KrnClasses.h"
@@ -38,7 +38,8 @@ class WindowSettingsDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
     logFiles =
-        RegisterDatabaseKinds(registry, {{}, {}, FrameClassOf<TLogFilesConnectionCfgFrame>()});
+        RegisterDatabaseKinds(registry, {{}, {}, FrameClassOf<TLogFilesConnectionCfgFrame>()})
+            .Factory;
   }
   TIntf<ISettingsStorage> NewStore() { return KrnNewIntf<ISettingsStorage, TMemStorage>(); }
   TSettingsObjectFactory* Register(const char* id, TObjectSettingsFrameClass frame) {

@@ -12,6 +12,7 @@
 
 #include "MainFormFixture.h"
 #include "analyser/investigate/TimePresets.h"
+#include "analyser/load/RequestInput.h"
 #include "analyser/ui/CalendarButton.h"
 #include "analyser/ui/FollowToggle.h"
 #include "analyser/ui/SaveRowsButton.h"
@@ -45,7 +46,9 @@ void SaveWindowWithPopup(QWidget* window, QWidget* popup, const std::string& nam
 }
 
 TDateTime EditTime(QLineEdit* edit) {
-  return TLogAnalyserWorkspace::ParseDateTimeText(edit->text().toStdString());
+  TDateTime t = 0;
+  EXPECT_TRUE(ReadRegionalDateTime(edit->text().toStdString(), t)) << edit->text().toStdString();
+  return t;
 }
 
 std::string ReadFile(const fs::path& p) {
@@ -338,7 +341,7 @@ TEST_F(WindowTimeAndFollow, FollowNeedsALogFolderAndStopsWhenAnotherLoadReplaces
   QTest::mouseClick(folder->FollowBtn, Qt::LeftButton);
   ASSERT_TRUE(folder->FollowBtn->Following());
   // A load that is not the window's Load (a history) replaces the list: following ends.
-  folder->Workspace()->Load();
+  folder->Workspace()->Load(TLoadRequest());
   folder->FollowBtn->Poll();
   EXPECT_FALSE(folder->FollowBtn->Following());
   EXPECT_FALSE(folder->FollowBtn->isChecked());

@@ -1,0 +1,33 @@
+#include "analyser/load/LoadRequest.h"
+
+#include <limits>
+
+namespace {
+
+constexpr int32_t kNoLimit = std::numeric_limits<int32_t>::max();
+
+}  // namespace
+
+void AddRequestFilters(const TLoadRequest& request, TDbSelectFilters& filters) {
+  if (request.History) {
+    request.History->AddFilters(filters);
+    return;
+  }
+  filters.AddNew<TCreatedDateTimeFilter>(request.From, request.To);
+  const TLogSelection& s = request.Selection;
+  if (!s.Computer.empty()) filters.AddNew<TComputerNameFilter>(s.Computer);
+  if (!s.User.empty()) filters.AddNew<TUserNameFilter>(s.User);
+  if (!s.Client.empty()) filters.AddNew<TClientNameFilter>(s.Client);
+  if (s.Function) filters.AddNew<TLogFunctionIDFilter>(*s.Function);
+  if (s.Patient) filters.AddNew<TPatientSelectFilter>(s.Patient->ClinicID, s.Patient->ID);
+  if (s.Image) filters.AddNew<TImageSelectFilter>(s.Image->PatientID, s.Image->ImageID);
+}
+
+int32_t KeptCount(const TLoadRequest& request) {
+  return request.History ? kNoLimit : request.MaxCount;
+}
+
+int32_t RequestedCount(const TLoadRequest& request) {
+  const int32_t kept = KeptCount(request);
+  return kept < kNoLimit ? kept + 1 : kept;
+}

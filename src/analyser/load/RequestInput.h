@@ -1,0 +1,15 @@
+#pragma once
+// Readings that the front ends share when they fill a load request from what a user typed;
+// each front end words its own errors.
+
+#include <string>
+
+#include "core/KrnDateTime.h"
+
+// A date and time in the regional forms: true with t when it reads, and with t = 0 (an open
+// end) for an empty text.
+bool ReadRegionalDateTime(const std::string& text, TDateTime& t);
+// The regional date-time form in the letters users know: yyyy-mm-dd hh:mm.
+std::string DateTimeFormHint();
+// A maximum count: a whole number of at least 0, blanks around it allowed.
+bool ReadMaxCount(const std::string& text, int& count);
