@@ -15,16 +15,6 @@
 namespace {
 
 constexpr int64_t kMSecsPerDay = 86400000;
-// Days from 1899-12-30 to 1970-01-01.
-constexpr int kUnixDateDelta = 25569;
-
-// Date serial (days since 1899-12-30) of a civil date; no range check.
-int DateSerial(int year, int month, int day) {
-  using namespace std::chrono;
-  auto ymd = std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} /
-             std::chrono::day{static_cast<unsigned>(day)};
-  return sys_days{ymd}.time_since_epoch().count() + kUnixDateDelta;
-}
 
 void CivilFromSerial(int serial, int& year, int& month, int& day) {
   using namespace std::chrono;

@@ -7,6 +7,7 @@
 // ComposeDateTime and never by a plain addition.
 
 #include <array>
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -62,6 +63,16 @@ void SetRegionalSettings(const TFormatSettings& fs);
 
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
+// Days from 1899-12-30 to 1970-01-01.
+inline constexpr int kUnixDateDelta = 25569;
+// Date serial (days since 1899-12-30, proleptic Gregorian) of a civil date; no range check.
+inline int DateSerial(int year, int month, int day) {
+  using namespace std::chrono;
+  const year_month_day ymd{std::chrono::year{year},
+                           std::chrono::month{static_cast<unsigned>(month)},
+                           std::chrono::day{static_cast<unsigned>(day)}};
+  return sys_days{ymd}.time_since_epoch().count() + kUnixDateDelta;
+}
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& out);  // years 1..9999
 TDateTime EncodeDate(int year, int month, int day);                // fails with SDateEncodeError

@@ -83,27 +83,10 @@ bool IsValidUtf8(std::string_view s) {
       ++p;
       continue;
     }
-    int len;
     uint32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (end - p < len) return false;
-    for (int i = 1; i < len; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    const size_t len = DecodeUtf8(
+        std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p)), cp);
+    if (len == 0) return false;
     p += len;
   }
   return true;
@@ -185,12 +168,10 @@ std::u16string Utf8ToUtf16(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   while (p < end) {
-    uint32_t cp;
-    unsigned char c = *p;
-    int len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
-    cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
-    for (int i = 1; i < len; ++i) cp = (cp << 6) | (p[i] & 0x3Fu);
-    p += len;
+    // The text is valid UTF-8 here (decoded above otherwise).
+    uint32_t cp = 0;
+    p += DecodeUtf8(
+        std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p)), cp);
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (cp >> 10));

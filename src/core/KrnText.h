@@ -29,6 +29,33 @@ std::string_view TrimRight(std::string_view s);
 
 bool IsAscii(std::string_view s);
 bool IsValidUtf8(std::string_view s);
+
+// Length of the UTF-8 sequence that a lead byte starts (1 for ASCII and for bytes that start
+// none, so that a walk over broken text moves on).
+inline size_t Utf8LeadLength(unsigned char c) {
+  return (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+}
+// Length of the well-formed UTF-8 sequence at the start of s, with its code point in cp; 0
+// when s starts with none (a stray, overlong, surrogate or cut sequence) or is empty.
+inline size_t DecodeUtf8(std::string_view s, uint32_t& cp) {
+  if (s.empty()) return 0;
+  const auto c = static_cast<unsigned char>(s[0]);
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  }
+  const size_t len = Utf8LeadLength(c);
+  if (len == 1 || len > s.size()) return 0;
+  cp = len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+  for (size_t i = 1; i < len; ++i) {
+    const auto d = static_cast<unsigned char>(s[i]);
+    if ((d & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (d & 0x3Fu);
+  }
+  constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
 // Appends one code point in UTF-8.
 void AppendUtf8(std::string& out, uint32_t codePoint);
 std::string Win1252ToUtf8(std::string_view s);

@@ -50,16 +50,6 @@ constexpr CodeEntry kCodes[] = {
 
 constexpr std::string_view kUnknownPrefix = "Unknown ";
 
-// Days from 1899-12-30 to the civil date (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468 + 25569;
-}
-
 inline bool Digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -88,8 +78,7 @@ bool ParseWrittenForm(std::string_view s, char timeSep, TDateTime& t) {
     if (h > 23 || n > 59 || sec > 59) return false;
     time = (h * 3600 + n * 60 + sec) / 86400.0;
   }
-  auto days = static_cast<double>(
-      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)));
+  auto days = static_cast<double>(DateSerial(year, month, day));
   t = days >= 0 ? days + time : ComposeDateTime(days, time);
   return true;
 }

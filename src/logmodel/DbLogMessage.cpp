@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/KrnError.h"
 #include "core/KrnFormat.h"
 #include "core/KrnText.h"
 
@@ -106,53 +105,12 @@ constexpr const char* kFunctionTexts[27] = {
     "Patient ID changed to",
 };
 
-struct ColumnInfo {
-  const char* name;
-  const char* caption;
-};
-
-constexpr ColumnInfo kColumns[kLogColumnCount] = {
-    {"lcFunctionID", "Action"},
-    {"lcClinicID", "Clinic"},
-    {"lcPatID", "Patient"},
-    {"lcImgID", "Image"},
-    {"lcText", "Text"},
-    {"lcParameters", "Parameters"},
-    {"lcLogResult", "Result"},
-    {"lcErrorText", "Error"},
-    {"lcVersion", "Version"},
-    {"lcSource", "Source"},
-    {"lcUserName", "User"},
-    {"lcLinkUser", "Link"},
-    {"lcComputerName", "Computer"},
-    {"lcClientName", "Client"},
-    {"lcTimeStamp", "Time"},
-    {"lcProcID", "Process"},
-    {"lcLocationName", "Location"},
-};
-
 }  // namespace
 
 std::string LogFunctionText(int32_t functionID) {
   auto u = static_cast<uint32_t>(functionID);
   if (u <= 26 && kFunctionTexts[u]) return kFunctionTexts[u];
   return Format("Unknown function %d", {functionID});
-}
-
-std::string LogColumnName(int column) {
-  if (column >= 0 && column < kLogColumnCount) return kColumns[column].name;
-  return std::to_string(column);
-}
-
-std::optional<TLogColumn> LogColumnFromName(std::string_view name) {
-  for (int i = 0; i < kLogColumnCount; ++i)
-    if (SameText(name, kColumns[i].name)) return static_cast<TLogColumn>(i);
-  return std::nullopt;
-}
-
-std::string LogColumnCaption(int column) {
-  if (column >= 0 && column < kLogColumnCount) return kColumns[column].caption;
-  throw EKrnError(Format("Unknown column flag %s", {LogColumnName(column)}));
 }
 
 void ExpandIDTo(std::string& out, std::string_view id, size_t width) {

@@ -1,15 +1,16 @@
 #pragma once
-// The record in which one log message travels through the system, the function catalogue,
-// the analyser's columns and the expanded and compact identifier forms.
+// The record in which one log message travels through the system, the function catalogue
+// and the expanded and compact identifier forms; with them the analyser's columns
+// (LogColumns.h), which every user of the record may name.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/KrnDateTime.h"
 #include "core/KrnObject.h"
 #include "core/KrnSharedText.h"
+#include "logmodel/LogColumns.h"
 
 class TDbLogMessage : public TObject {
  public:
@@ -55,33 +56,6 @@ class TDbLogMessage : public TObject {
 
 // Display text of a function ID; "Unknown function %d" for IDs without an entry.
 std::string LogFunctionText(int32_t functionID);
-
-enum TLogColumn : int {
-  lcFunctionID,
-  lcClinicID,
-  lcPatID,
-  lcImgID,
-  lcText,
-  lcParameters,
-  lcLogResult,
-  lcErrorText,
-  lcVersion,
-  lcSource,
-  lcUserName,
-  lcLinkUser,
-  lcComputerName,
-  lcClientName,
-  lcTimeStamp,
-  lcProcID,
-  lcLocationName,
-};
-inline constexpr int kLogColumnCount = 17;
-
-// Persisted enumerator names ("lcTimeStamp"); values outside the enumeration give their number.
-std::string LogColumnName(int column);
-std::optional<TLogColumn> LogColumnFromName(std::string_view name);
-// Caption of a column; a value outside the enumeration raises "Unknown column flag %s".
-std::string LogColumnCaption(int column);
 
 std::string ExpandPatientID(std::string_view id);
 std::string ExpandImageID(std::string_view id);

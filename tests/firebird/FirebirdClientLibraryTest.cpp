@@ -13,8 +13,7 @@ namespace {
 class FirebirdClientLibrary : public FirebirdTest {};
 
 std::string MappedFiles() {
-  std::ifstream in("/proc/self/maps");
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return ReadWholeFile("/proc/self/maps");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "FirebirdTestServer.h"
+#include "support/TempDir.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -46,11 +47,6 @@ bool Accepts(int port) {
   bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   close(fd);
   return ok;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Runs argv to its end with its output in logFile; the exit status, or -1.
@@ -133,8 +129,8 @@ bool FirebirdTestServer::Start(std::string& error) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      error =
-          "the server exited: " + ReadFile(dir_ + "/start.out") + ReadFile(dir_ + "/server.out");
+      error = "the server exited: " + ReadWholeFile(dir_ + "/start.out") +
+              ReadWholeFile(dir_ + "/server.out");
       return false;
     }
     if (Accepts(port_)) break;
@@ -150,7 +146,7 @@ bool FirebirdTestServer::Start(std::string& error) {
     if (Run({"/bin/bash", script, "createdb", dir_, std::to_string(port_), file, OV_FIREBIRD_SCHEMA,
              charset},
             log) != 0) {
-      error = "creating the test database " + file + " failed: " + ReadFile(log);
+      error = "creating the test database " + file + " failed: " + ReadWholeFile(log);
       return false;
     }
   }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/KrnError.h"
-
 namespace {
 std::string Spaces(int n) {
   return std::string(static_cast<size_t>(n), ' ');
@@ -58,21 +56,6 @@ TEST(DbLogMessage, FunctionCatalogue) {
                {27, "Unknown function 27"},
                {-1, "Unknown function -1"}};
   for (const auto& c : cases) EXPECT_EQ(LogFunctionText(c.id), c.text) << c.id;
-}
-
-TEST(DbLogMessage, ColumnsNamesAndCaptions) {
-  EXPECT_EQ(LogColumnCaption(lcFunctionID), "Action");
-  EXPECT_EQ(LogColumnCaption(lcTimeStamp), "Time");
-  EXPECT_EQ(LogColumnCaption(lcLocationName), "Location");
-  EXPECT_EQ(LogColumnName(lcComputerName), "lcComputerName");
-  for (int i = 0; i < kLogColumnCount; ++i) EXPECT_EQ(LogColumnFromName(LogColumnName(i)), i);
-  EXPECT_FALSE(LogColumnFromName("lcNothing"));
-  try {
-    LogColumnCaption(17);
-    FAIL();
-  } catch (const EKrnError& e) {
-    EXPECT_STREQ(e.what(), "Unknown column flag 17");
-  }
 }
 
 TEST(DbLogMessage, ExpandedIdentifierForms) {

@@ -52,11 +52,6 @@ class TScratchFolder {
   std::filesystem::path path_;
 };
 
-inline std::string ReadWholeFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 inline void WriteWholeFile(const std::string& name, const std::string& data) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out << data;

@@ -18,10 +18,7 @@ TTdsTestServer* gServer = nullptr;
 
 // The suite's log schema (schema.sql), read once.
 const std::string& Schema() {
-  static const std::string text = [] {
-    std::ifstream in(OV_SQLSERVER_SCHEMA);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }();
+  static const std::string text = ReadWholeFile(OV_SQLSERVER_SCHEMA);
   return text;
 }
 

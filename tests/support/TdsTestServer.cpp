@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace {
 
 std::vector<std::string> Arguments(const std::string& script, const std::string& dataDir,
@@ -76,8 +78,7 @@ void TTdsTestServer::Start(const std::string& script, const std::string& dataDir
   close(fds[0]);
   if (out.rfind("PORT ", 0) != 0) {
     Stop();
-    std::ifstream errors(dataDir + "/server.err");
-    std::string text((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    const std::string text = ReadWholeFile(dataDir + "/server.err");
     throw std::runtime_error("the TDS test server did not start (" + script + "): " + out + text);
   }
   port_ = std::atoi(out.c_str() + 5);

@@ -7,6 +7,12 @@
 #include <stdexcept>
 #include <string>
 
+// A file's bytes; empty when it cannot be read.
+inline std::string ReadWholeFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // A new folder of its own under the system's temporary folder, named prefix and a random
 // number; on every system.
 inline std::filesystem::path MakeTempFolder(const std::string& prefix) {
@@ -40,10 +46,7 @@ class TempDir {
     out << bytes;
     return full;
   }
-  std::string Read(const std::string& name) const {
-    std::ifstream in((path_ / name).string(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string Read(const std::string& name) const { return ReadWholeFile(path_ / name); }
 
  private:
   std::filesystem::path path_;

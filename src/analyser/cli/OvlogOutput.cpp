@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "analyser/list/LogMessageCells.h"
+#include "core/KrnText.h"
 
 namespace {
 
@@ -16,26 +17,6 @@ size_t Width(const std::string& s) {
   return n;
 }
 
-// Length of the UTF-8 sequence at the start of s and its code point; 0 when it is none.
-size_t Utf8Sequence(std::string_view s, uint32_t& cp) {
-  auto c = static_cast<unsigned char>(s[0]);
-  size_t len = c < 0x80             ? 1
-               : (c & 0xE0) == 0xC0 ? 2
-               : (c & 0xF0) == 0xE0 ? 3
-               : (c & 0xF8) == 0xF0 ? 4
-                                    : 0;
-  if (len == 0 || len > s.size()) return 0;
-  cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
-  for (size_t i = 1; i < len; ++i) {
-    auto d = static_cast<unsigned char>(s[i]);
-    if ((d & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (d & 0x3Fu);
-  }
-  static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
 // Calls shown(piece) for each character of text as a terminal should get it, until shown
 // returns false. With oneLine, CR LF, CR and LF become one blank.
 template <class Shown>
@@ -43,7 +24,7 @@ void ForEachShown(std::string_view text, bool oneLine, Shown shown) {
   char escape[8];
   for (size_t i = 0; i < text.size();) {
     uint32_t cp = 0;
-    size_t len = Utf8Sequence(text.substr(i), cp);
+    size_t len = DecodeUtf8(text.substr(i), cp);
     std::string_view piece = text.substr(i, len ? len : 1);
     if (oneLine && (cp == '\r' || cp == '\n')) {
       if (cp == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++len;
@@ -194,8 +175,7 @@ void TTerminalSafeBuf::Put(std::string_view bytes) {
   for (size_t back = 1; back <= 3 && back <= pending_.size(); ++back) {
     auto c = static_cast<unsigned char>(pending_[pending_.size() - back]);
     if ((c & 0xC0) == 0x80) continue;
-    size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-    if (len > back) keep = back;
+    if (Utf8LeadLength(c) > back) keep = back;
     break;
   }
   AppendTerminalText(out_, std::string_view(pending_).substr(0, pending_.size() - keep));

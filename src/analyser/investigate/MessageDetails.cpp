@@ -2,19 +2,9 @@
 
 #include "analyser/list/LogMessageCells.h"
 
-namespace {
-
-constexpr int kDetailOrder[] = {
-    lcTimeStamp,  lcFunctionID,   lcLogResult, lcUserName,   lcLinkUser, lcComputerName,
-    lcClientName, lcLocationName, lcClinicID,  lcPatID,      lcImgID,    lcProcID,
-    lcSource,     lcVersion,      lcText,      lcParameters, lcErrorText};
-static_assert(std::size(kDetailOrder) == kLogColumnCount, "every column once");
-
-}  // namespace
-
 std::vector<TMessageDetail> MessageDetails(const TDbLogMessage& m, bool patientLinkMode) {
   std::vector<TMessageDetail> details;
-  for (int tag : kDetailOrder)
+  for (TLogColumn tag : LogColumnsInDetailOrder())
     details.push_back({LogColumnCaption(tag), LogCellText(m, tag, patientLinkMode)});
   // The Patient cell shows one of the two identifiers, the Image cell a version instead of it.
   const TSharedText& otherPatient = patientLinkMode ? m.PatID : m.PatLink;

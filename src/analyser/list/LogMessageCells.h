@@ -1,6 +1,7 @@
 #pragma once
-// What the message list shows and how it orders: the text of every cell, the comparison of two
-// records for a column, and the text filter's test of one record.
+// What the message list shows and how it orders, by the columns' table (logmodel/LogColumns.h):
+// the text of every cell, the comparison of two records for a column, and the text filter's
+// test of one record.
 
 #include <string>
 #include <string_view>
@@ -26,7 +27,6 @@ int CompareLogMessages(const TDbLogMessage& a, const TDbLogMessage& b, int tag,
 
 // The field of a column that shows and compares as plain text (Text, User, Computer...);
 // nullptr for the other columns.
-using TLogTextField = TSharedText TDbLogMessage::*;
 TLogTextField LogColumnTextField(int tag);
 
 // Whether the text filter selects `m`: filterFolded (the filter text passed through FoldCase

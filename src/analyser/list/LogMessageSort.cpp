@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,18 +13,6 @@
 #include "core/KrnText.h"
 
 namespace {
-
-// Time stamps in the keys are whole milliseconds, rounded to the nearest. "Less than one
-// millisecond apart is equal" is no equivalence relation (a~b and b~c while a<c), and a sort
-// needs one; for stamps on whole milliseconds, which is what the sources hold, both orders
-// are the same.
-int64_t TimeKey(TDateTime t) {
-  double ms = t * 86400000.0;
-  if (std::isnan(ms)) return 0;
-  if (ms >= 9e18) return std::numeric_limits<int64_t>::max();
-  if (ms <= -9e18) return std::numeric_limits<int64_t>::min();
-  return std::llround(ms);
-}
 
 // Texts one after the other in one buffer: compact, so that looking at them stays in cache.
 class TTextArena {
@@ -82,14 +68,12 @@ class TTextIds {
   size_t mask_ = 0;
 };
 
-using TSortForm = std::string (*)(std::string_view);
-
 // Turns the text numbers of the rows into ranks: ascending in byte order of the texts' sort
 // forms (the expanded identifier, or the text itself when toSortForm is nullptr), equal forms
 // sharing a rank. Each distinct text is converted once; the distinct forms are sorted by an
 // integer prefix taken after the part that all of them share, so few comparisons have to look
 // at the bytes.
-void RankTexts(const TTextIds& distinct, TSortForm toSortForm, std::vector<uint32_t>& ids) {
+void RankTexts(const TTextIds& distinct, TLogSortForm toSortForm, std::vector<uint32_t>& ids) {
   const size_t k = distinct.Texts().Count();
   TTextArena converted;
   if (toSortForm) {
@@ -149,15 +133,11 @@ void BuildKeys(const std::vector<TDbLogMessage*>& rows, int tag, bool patientLin
   const size_t n = rows.size();
   major.assign(n, 0);
   time.assign(n, 0);
-  TLogTextField textField = LogColumnTextField(tag);
-  TSortForm sortForm = nullptr;
-  if (tag == lcPatID) {
-    textField = patientLinkMode ? &TDbLogMessage::PatLink : &TDbLogMessage::PatID;
-    if (!patientLinkMode) sortForm = ExpandPatientID;
-  } else if (tag == lcImgID) {
-    textField = &TDbLogMessage::ImgID;
-    sortForm = ExpandImageID;
-  }
+  const TLogColumnInfo* column = FindLogColumn(tag);
+  const auto number = column ? column->Cells.SortNumber : nullptr;
+  const TLogSortText sortText =
+      column && column->Cells.SortText ? column->Cells.SortText(patientLinkMode) : TLogSortText{};
+  const TLogTextField textField = sortText.Field;
   std::vector<uint32_t> textIds(textField ? n : 0);
   TTextIds distinct;
 
@@ -168,7 +148,7 @@ void BuildKeys(const std::vector<TDbLogMessage*>& rows, int tag, bool patientLin
       Prefetch((rows[i + kPrefetchDistance / 2]->*textField).data());
     }
     const TDbLogMessage& m = *rows[i];
-    if (tag != lcTimeStamp) time[i] = TimeKey(m.TimeStamp);
+    if (tag != lcTimeStamp) time[i] = LogTimeKey(m.TimeStamp);
     if (textField) {
       std::string_view text = (m.*textField).view();
       // Neighbouring rows often share one text buffer (a reader keeps a repeated value's).
@@ -176,42 +156,18 @@ void BuildKeys(const std::vector<TDbLogMessage*>& rows, int tag, bool patientLin
                   text.size() == (rows[i - 1]->*textField).size();
       textIds[i] = same ? textIds[i - 1] : distinct.IdOf(text);
     }
-    switch (tag) {
-      case lcFunctionID:
-        major[i] = m.FunctionID;
-        break;
-      case lcClinicID:
-        major[i] = m.ClinicID;
-        break;
-      case lcImgID:
-        major[i] = m.ImgVNum;
-        break;
-      case lcLogResult:
-        major[i] = m.LogResult;
-        break;
-      case lcSource:
-        major[i] = m.Source;
-        break;
-      case lcTimeStamp:
-        major[i] = TimeKey(m.TimeStamp);
-        break;
-      case lcProcID:
-        major[i] = m.ProcID;
-        break;
-      default:
-        break;  // texts, or a tag that compares every row equal
-    }
+    if (number) major[i] = number(m);
   }
   if (!textField) return;
 
   std::vector<uint32_t>& ranks = textIds;
-  RankTexts(distinct, sortForm, ranks);
-  if (tag != lcImgID) {
+  RankTexts(distinct, sortText.Form, ranks);
+  if (!number) {
     std::copy(ranks.begin(), ranks.end(), major.begin());
     return;
   }
-  // A version number, when either row has one, decides alone; so the rows without one sit
-  // together where version 0 would, ordered by their expanded identifiers.
+  // A number, where a row has one, decides alone; so the rows without one sit together where
+  // 0 would, ordered by their texts.
   int64_t rankCount = 0;
   for (uint32_t r : ranks) rankCount = std::max<int64_t>(rankCount, int64_t{r} + 1);
   for (size_t i = 0; i < n; ++i) {
@@ -305,6 +261,6 @@ int CompareLogMessagesSorted(const TDbLogMessage& a, const TDbLogMessage& b, int
   if (tag == kNoLogColumn) return 0;
   if (tag != lcTimeStamp)
     if (int c = CompareLogColumn(a, b, tag, patientLinkMode)) return c;
-  const int64_t ta = TimeKey(a.TimeStamp), tb = TimeKey(b.TimeStamp);
+  const int64_t ta = LogTimeKey(a.TimeStamp), tb = LogTimeKey(b.TimeStamp);
   return ta < tb ? -1 : ta > tb ? 1 : 0;
 }

@@ -1,24 +1,8 @@
 #include "analyser/setup/LogAnalyserSettings.h"
 
-#include "core/KrnError.h"
-#include "core/KrnFormat.h"
 #include "core/KrnText.h"
 
 #include <algorithm>
-
-int32_t DefaultColumnWidth(int column) {
-  switch (column) {
-    case lcFunctionID:
-    case lcTimeStamp:
-      return 150;
-    case lcComputerName:
-      return 100;
-    default:
-      if (column < 0 || column >= kLogColumnCount)
-        throw EKrnError(Format("Unknown column flag %s", {LogColumnName(column)}));
-      return 70;
-  }
-}
 
 void TLogAnalyserSettings::SetColumnVisible(int column, bool on) {
   if (on)

@@ -11,11 +11,6 @@
 #include "logmodel/DbLogMessage.h"
 #include "settings/KrnSettingsStorageIntf.h"
 
-inline constexpr int32_t kDefaultVisibleColumns = 20511;  // 0x501F
-
-// 150 for Action and Time, 100 for Computer, 70 otherwise; raises "Unknown column flag %s".
-int32_t DefaultColumnWidth(int column);
-
 // Section "window" of the settings file.
 struct TWindowState {
   // The window's place and size as the window encodes it; empty: the designed size.

@@ -19,6 +19,7 @@
 #include "core/KrnUtils.h"
 #include "firebird/FirebirdDbSettings.h"
 #include "firebird/Ov3FirebirdConnection.h"
+#include "settings/ui/KrnFrameWidgets.h"
 #include "settings/ui/KrnShellDialogs.h"
 
 namespace {
@@ -31,33 +32,6 @@ constexpr int kPasswordText = 764;         // "Password:"
 constexpr int kDatabaseText = 499;         // "&Database"
 constexpr int kTestConnectionText = 1853;  // "Test connection"
 constexpr int kOrvantaFirebirdPort = 30500;
-
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-QLabel* NewLabel(QWidget* parent, const char* name, const char* caption) {
-  auto* label = new QLabel(caption, parent);
-  label->setObjectName(name);
-  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return label;
-}
-
-QLineEdit* NewEdit(QWidget* parent, const char* name, QLabel* label) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(name);
-  label->setBuddy(edit);
-  return edit;
-}
-
-// The grey text of an empty edit, which the edit is wide enough to show whole; also its tool
-// tip.
-void SetHint(QLineEdit* edit, const std::string& hint) {
-  edit->setPlaceholderText(Q(hint));
-  edit->setToolTip(Q(hint));
-  const int room = edit->fontMetrics().horizontalAdvance(Q(hint) + "MM");
-  edit->setMinimumWidth(std::max(edit->minimumWidth(), room));
-}
 
 }  // namespace
 

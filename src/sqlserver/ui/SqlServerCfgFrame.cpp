@@ -18,6 +18,7 @@
 #include "core/KrnFormat.h"
 #include "core/KrnLang.h"
 #include "core/KrnText.h"
+#include "settings/ui/KrnFrameWidgets.h"
 #include "settings/ui/KrnShellDialogs.h"
 #include "sqlserver/SqlServerSettings.h"
 
@@ -40,39 +41,6 @@ constexpr TEncryptionItem kEncryptionItems[] = {
     {"off", "Off"}, {"request", "When the server offers it"}, {"require", "Required"}};
 
 constexpr const char* kCertificateFilter = "Certificates (*.pem *.crt *.cer);;All files (*)";
-
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-QLabel* NewLabel(QWidget* parent, const char* name, const char* caption) {
-  auto* label = new QLabel(caption, parent);
-  label->setObjectName(name);
-  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return label;
-}
-
-QLineEdit* NewEdit(QWidget* parent, const char* name, QLabel* label) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(name);
-  label->setBuddy(edit);
-  return edit;
-}
-
-QCheckBox* NewCheckBox(QWidget* parent, const char* name, const char* caption) {
-  auto* box = new QCheckBox(caption, parent);
-  box->setObjectName(name);
-  return box;
-}
-
-// A row of widgets, the first indented by indent pixels.
-QHBoxLayout* Row(int indent, std::initializer_list<QWidget*> widgets) {
-  auto* row = new QHBoxLayout;
-  row->setContentsMargins(0, 0, 0, 0);
-  if (indent > 0) row->addSpacing(indent);
-  for (QWidget* w : widgets) row->addWidget(w);
-  return row;
-}
 
 }  // namespace
 

@@ -24,13 +24,6 @@ namespace {
 
 const fs::path kCases = fs::path(OVGOLDEN_DIR) / "follow";
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::vector<std::string> Cases() {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(kCases))
@@ -43,7 +36,7 @@ std::vector<std::string> Cases() {
 void AppendFiles(const fs::path& from, const TempDir& folder) {
   for (const auto& e : fs::directory_iterator(from))
     std::ofstream(folder / e.path().filename().string(), std::ios::binary | std::ios::app)
-        << ReadFile(e.path());
+        << ReadWholeFile(e.path());
 }
 
 class FollowGolden : public ::testing::TestWithParam<std::string> {};
@@ -56,7 +49,7 @@ TEST_P(FollowGolden, OutputGrowsAsTheFolderDoes) {
   TempDir folder;
   fs::copy(dir / "folder", folder.path(), fs::copy_options::recursive);
   std::vector<std::string> argv = {OVLOG_BIN};
-  std::istringstream args(ReadFile(dir / "args"));
+  std::istringstream args(ReadWholeFile(dir / "args"));
   for (std::string a; std::getline(args, a);) argv.push_back(a == "{FOLDER}" ? folder.str() : a);
   ChildProcess p(argv, {"TZ=UTC", "LC_ALL=C.UTF-8"});
   ASSERT_TRUE(p.WaitUntilBlocked(SIGINT, 20s));
@@ -74,7 +67,7 @@ TEST_P(FollowGolden, OutputGrowsAsTheFolderDoes) {
       expected = p.out;
       continue;
     }
-    expected += ReadFile(stepFile);
+    expected += ReadWholeFile(stepFile);
     ASSERT_TRUE(p.ReadOutput(expected.size(), 20s)) << "step " << step << ":\n" << p.out;
     EXPECT_EQ(p.out, expected) << "step " << step;
   }

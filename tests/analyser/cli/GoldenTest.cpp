@@ -18,13 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void WriteFile(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
@@ -45,7 +38,7 @@ class Golden : public ::testing::TestWithParam<std::string> {};
 TEST_P(Golden, OutputMatchesTheExpectedFiles) {
   const fs::path dir = fs::path(OVGOLDEN_DIR) / GetParam();
   std::vector<std::string> argv = {OVLOG_BIN};
-  std::istringstream args(ReadFile(dir / "args"));
+  std::istringstream args(ReadWholeFile(dir / "args"));
   for (std::string a; std::getline(args, a);) {
     size_t p = a.find("{FIXTURES}");
     if (p != std::string::npos) a.replace(p, 10, std::string(OVGOLDEN_DIR) + "/fixtures");
@@ -65,11 +58,11 @@ TEST_P(Golden, OutputMatchesTheExpectedFiles) {
     return;
   }
   int status =
-      fs::exists(dir / "expected.status") ? std::stoi(ReadFile(dir / "expected.status")) : 0;
+      fs::exists(dir / "expected.status") ? std::stoi(ReadWholeFile(dir / "expected.status")) : 0;
   EXPECT_EQ(r.status, status) << r.err;
-  EXPECT_EQ(r.out, ReadFile(dir / "expected.out"));
+  EXPECT_EQ(r.out, ReadWholeFile(dir / "expected.out"));
   if (fs::exists(dir / "expected.err")) {
-    EXPECT_EQ(err + "\n", ReadFile(dir / "expected.err"));
+    EXPECT_EQ(err + "\n", ReadWholeFile(dir / "expected.err"));
   }
 }
 
@@ -84,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(Ovlog, Golden, ::testing::ValuesIn(Cases()),
 // characters and characters outside the BMP goes through `ovlog write` into a new folder and
 // comes out of it unchanged.
 TEST(GoldenJson, EscapedTextsGoThroughWriteUnchanged) {
-  const std::string json = ReadFile(fs::path(OVGOLDEN_DIR) / "query-json-escapes/expected.out");
+  const std::string json =
+      ReadWholeFile(fs::path(OVGOLDEN_DIR) / "query-json-escapes/expected.out");
   ASSERT_NE(json.find("C:\\\\new\\\\images"), std::string::npos) << json;
   ASSERT_NE(json.find("\\u0001\\u001b"), std::string::npos) << json;
   ASSERT_NE(json.find("\xF0\x9F\x98\x80"), std::string::npos) << json;

@@ -126,8 +126,7 @@ TEST(OvlogSharedFolder, ExportsInOneSecondEachGetAFolderOfTheirOwn) {
     EXPECT_EQ(std::count(before.begin(), before.end(), folder.filename()), 0) << folder;
     const std::vector<std::string> files = Names(folder);
     ASSERT_EQ(files.size(), 1u) << folder;
-    std::ifstream in(folder / files[0]);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = ReadWholeFile(folder / files[0]);
     EXPECT_EQ(LineCount(text), 3001u);
   }
   for (const std::string& taken : before)

@@ -42,13 +42,6 @@ struct Messages {
   }
 };
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 }  // namespace
 
 TEST(Timeline, TheBucketIsTheSmallestReadableStepThatFits) {
@@ -157,13 +150,13 @@ TEST(ShownRowsExport, CsvOfTheShownColumnsInViewOrderAndJsonLinesOfEveryField) {
   list.AddRow(&a);
   const fs::path csv = dir.path() / "rows.csv";
   EXPECT_EQ(SaveShownRows(list, TLogRowsForm::Csv, csv.string()), 2);
-  EXPECT_EQ(ReadFile(csv),
+  EXPECT_EQ(ReadWholeFile(csv),
             "Computer,Time,User\r\n"
             "WS02,2020-02-01 10:00:00,smith\r\n"
             "WS01,2020-02-01 09:00:00,\"'=HYPERLINK(\"\"x\"\")\"\r\n");
   const fs::path jsonl = dir.path() / "rows.jsonl";
   EXPECT_EQ(SaveShownRows(list, TLogRowsForm::JsonLines, jsonl.string()), 2);
-  const std::string json = ReadFile(jsonl);
+  const std::string json = ReadWholeFile(jsonl);
   EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 2);
   EXPECT_NE(json.find("\"one, two\""), std::string::npos) << json;
   EXPECT_LT(json.find("smith"), json.find("HYPERLINK"));

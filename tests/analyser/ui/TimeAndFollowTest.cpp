@@ -19,6 +19,7 @@
 #include "analyser/ui/TimePresetsButton.h"
 #include "analyser/ui/TimelineChart.h"
 #include "analyser/ui/TimelineStrip.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -49,13 +50,6 @@ TDateTime EditTime(QLineEdit* edit) {
   TDateTime t = 0;
   EXPECT_TRUE(ReadRegionalDateTime(edit->text().toStdString(), t)) << edit->text().toStdString();
   return t;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 class WindowTimeAndFollow : public WindowMainForm {
@@ -253,14 +247,14 @@ TEST_F(WindowTimeAndFollow, SaveRowsWritesTheShownRowsAsCsvOrJsonLines) {
   const fs::path csv = dir.path() / "shown.csv";
   save(0, csv);
   EXPECT_EQ(shell.filters.back(), "CSV files (*.csv)");
-  const std::string text = ReadFile(csv);
+  const std::string text = ReadWholeFile(csv);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6) << text;  // a header and five rows
   EXPECT_EQ(text.find("jones"), std::string::npos);
   EXPECT_EQ(Status(*form), "Saved 5 rows to " + csv.string());
 
   const fs::path jsonl = dir.path() / "shown.jsonl";
   save(1, jsonl);
-  const std::string json = ReadFile(jsonl);
+  const std::string json = ReadWholeFile(jsonl);
   EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 5) << json;
   EXPECT_EQ(json.rfind("{", 0), 0u);
 
