@@ -133,12 +133,12 @@ TEST_F(FirebirdLogMessages, InsertSendsNullForEmptyIdentifiersAndMapsLogResult) 
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString().toStdString(), k.stored);
   }
-  // And back: NULL identifiers read as "0", LogResult as it was inserted.
+  // And back: NULL identifiers read empty, LogResult as it was inserted.
   auto got = Select(nullptr);
   ASSERT_EQ(got.size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(got[i].LogResult, cases[i].logResult);
-  EXPECT_EQ(got[0].PatID, "0");
-  EXPECT_EQ(got[0].ImgID, "0");
+  EXPECT_EQ(got[0].PatID, "");
+  EXPECT_EQ(got[0].ImgID, "");
   EXPECT_EQ(got[0].ImgVNum, 0);
 }
 
@@ -185,8 +185,8 @@ TEST_F(FirebirdLogMessages, RowsWrittenByOthersReadWithTheirNullsAndLogResults) 
   EXPECT_EQ(got[2].LogResult, TDbLogMessage::lrTrue);
   EXPECT_EQ(got[3].LogResult, TDbLogMessage::lrFalse);
   const TDbLogMessage& m = got[0];
-  EXPECT_EQ(m.PatID, "0");
-  EXPECT_EQ(m.ImgID, "0");
+  EXPECT_EQ(m.PatID, "");
+  EXPECT_EQ(m.ImgID, "");
   EXPECT_EQ(m.FunctionID, 0);
   EXPECT_EQ(m.ClinicID, 0);
   EXPECT_EQ(m.ImgVNum, 0);
