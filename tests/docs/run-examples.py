@@ -2,7 +2,10 @@
 """Runs the examples of the documentation as written, and fails on the first that does not do
 what its page says.
 
-  run-examples.py --source SOURCE_DIR --bin DIR_OF_OVLOG [--keep]
+  run-examples.py --source SOURCE_DIR --bin DIR_OF_OVLOG [--keep] [--run COMMAND]
+
+With --run, the clinic is set up and COMMAND runs in it instead of the examples (to try what
+a page describes by hand).
 
 An example is a fenced code block whose info string holds the word "example":
 
@@ -280,6 +283,7 @@ def main():
     ap.add_argument("--source", required=True)
     ap.add_argument("--bin", required=True)
     ap.add_argument("--keep", action="store_true", help="keep the scratch folder")
+    ap.add_argument("--run", help="instead of the examples, run this shell command in the clinic")
     a = ap.parse_args()
     enter_namespaces()
     pages = ["README.md"] + sorted(
@@ -298,6 +302,9 @@ def main():
         make_demo_folder(a.source)
         start_firebird(a.source, scratch)
         start_sqlserver(a.source, scratch)
+        if a.run:
+            env = dict(os.environ, PATH=os.path.abspath(a.bin) + os.pathsep + os.environ["PATH"])
+            return subprocess.run(["bash", "-c", a.run], env=env).returncode
         for page in pages:
             for e in examples[page]:
                 if e.language == "sql":
