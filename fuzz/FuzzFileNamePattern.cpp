@@ -1,5 +1,6 @@
 // The file-name pattern: any pattern and message names give a file name in the folder that
-// the index reads (never empty, hidden, a path or holding a control character).
+// the index reads (never empty, hidden, a path or holding a control character), or fail as
+// the check before a write fails.
 
 #include <string>
 #include <vector>
@@ -32,12 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.ClientName = parts[3];
   m.TimeStamp = EncodeDate(2020, 2, 14) + 0.5;
   const TDateTime today = EncodeDate(2021, 3, 4);
+  std::string name;
   try {
-    ExpandFileNameFormat(parts[0], m, parts[4], today);
+    name = LogFileNameOf(parts[0], m, MakeFileNameSafe(parts[4]), today);
   } catch (const EKrnError&) {
-    // Nested "[", unopened "]", unknown variables: reported, and the fallback name is used.
+    // Nested "[", unopened "]", unknown variables: the write stops, and so does the check,
+    // as the pattern check before the first write says.
+    bool checkFails = false;
+    try {
+      CheckFileNameFormat(parts[0]);
+    } catch (const EKrnError&) {
+      checkFails = true;
+    }
+    Check(checkFails, "a pattern that fails for a message fails the check", parts[0]);
+    return 0;
   }
-  const std::string name = LogFileNameOf(parts[0], m, MakeFileNameSafe(parts[4]), today);
   Check(!name.empty() && name != "." && name != "..", "a name names a file", name);
   Check(name[0] != '.', "never a hidden file", name);
   for (char c : name) {

@@ -72,8 +72,10 @@ void TV3DbFbLogMessages::ReadRecord(TObject* target) {
   if (!m) RaiseInvalidCast();
   TFbCursor& c = Cursor();
   auto integer = [&](TColumn k) { return static_cast<int32_t>(c.AsInteger(columns_[k])); };
-  // A NULL identifier reads as "0".
-  auto id = [&](TColumn k) { return std::to_string(c.AsInteger(columns_[k])); };
+  // A NULL identifier (no patient, no image) reads empty, as the other kinds give it.
+  auto id = [&](TColumn k) {
+    return c.IsNull(columns_[k]) ? std::string() : std::to_string(c.AsInteger(columns_[k]));
+  };
 
   m->LogID = integer(cLogID);
   m->FunctionID = integer(cFunctionID);

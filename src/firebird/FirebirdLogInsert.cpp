@@ -46,12 +46,12 @@ TFbParams InsertParams(const TDbLogMessage& m) {
   if (m.PatID.empty())
     p.AddNull();
   else
-    p.AddInteger(StrToInt(m.PatID.view()));
+    p.AddInteger(StrToInt(CompactID(m.PatID)));
   p.AddText(m.PatLink.view());
   if (m.ImgID.empty())
     p.AddNull();
   else
-    p.AddInteger(StrToInt(m.ImgID.view()));
+    p.AddInteger(StrToInt(CompactID(m.ImgID)));
   if (m.ImgVNum == 0)
     p.AddNull();
   else

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/KrnApp.h"
 #include "core/KrnClasses.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
@@ -781,14 +780,27 @@ std::string FileNameSafeText(std::string_view text) {
   return name;
 }
 
+namespace {
+
+std::string ExpandNamingPattern(std::string_view pattern, const TDbLogMessage& m,
+                                std::string_view caption, TDateTime today) {
+  try {
+    return ExpandFileNameFormat(pattern, m, caption, today);
+  } catch (const EKrnError& e) {
+    RaiseError(Format("Error expanding Orvanta log filename format (%s): ", {pattern}) + e.what());
+  }
+}
+
+}  // namespace
+
+void CheckFileNameFormat(std::string_view pattern) {
+  // The message's own variables always resolve; the rest does not depend on the message.
+  ExpandNamingPattern(pattern, TDbLogMessage(), "", Date());
+}
+
 std::string LogFileNameOf(std::string_view pattern, const TDbLogMessage& m,
                           std::string_view caption, TDateTime today) {
-  std::string name;
-  try {
-    name = FileNameSafeText(ExpandFileNameFormat(pattern, m, caption, today));
-  } catch (const std::exception& e) {
-    ErrorReport(Format("Error expanding Orvanta log filename format (%s): ", {pattern}) + e.what());
-  }
+  std::string name = FileNameSafeText(ExpandNamingPattern(pattern, m, caption, today));
   // "." and ".." name no file: they take the fallback like an empty expansion.
   if (!name.empty() && name != "." && name != "..") return VisibleFileName(std::move(name));
   int year, month, day;

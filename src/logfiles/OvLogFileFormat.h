@@ -141,10 +141,16 @@ std::string ExpandFileNameFormat(std::string_view pattern, const TDbLogMessage& 
 // A text as a log file's name holds it: MakeFileNameSafe, and control characters (no Windows
 // file name may hold them, and no name at all a NUL) as "_" too.
 std::string FileNameSafeText(std::string_view text);
+// Raises, naming the pattern and the fault, when the pattern cannot be expanded for any
+// message: a nested "[", an unopened "]", or a variable that is neither one of the pattern's
+// own nor set in the environment. Writers check before their first message, so that a
+// mistyped pattern writes nothing rather than messages under a name nobody chose.
+void CheckFileNameFormat(std::string_view pattern);
 // The file name that receives a message: the expansion made file-name-safe, or, when the
-// expansion fails or is empty, "[computer] yyyy-mm.log" from the message (failures reported).
-// Control characters become "_" as well, and so do dots at the start: the name never names a
-// hidden file, which the folder's index would not read.
+// expansion is empty, "[computer] yyyy-mm.log" from the message; raises as
+// CheckFileNameFormat when the expansion fails. Control characters become "_" as well, and so
+// do dots at the start: the name never names a hidden file, which the folder's index would
+// not read.
 std::string LogFileNameOf(std::string_view pattern, const TDbLogMessage& message,
                           std::string_view caption, TDateTime today);
 

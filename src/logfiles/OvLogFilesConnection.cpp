@@ -28,6 +28,7 @@ void TOvLogFilesConnection::SettingsChanged() {
   logFolder_ = s->LogFilesRoot;
   caption_ = MakeFileNameSafe(s->CaptionLabel);
   fileNameFormat_ = s->FnFormat.empty() ? DefaultFileNameFormat : s->FnFormat;
+  fileNameFormatChecked_ = false;
   index_.SetRoot(logFolder_);
   index_.SetAutoRescan(s->AutoRescanFiles);
 }
@@ -46,6 +47,12 @@ void TOvLogFilesConnection::CheckActive() {
   if (!IsConnected()) RaiseError("Log files connection is not active");
 }
 
+void TOvLogFilesConnection::CheckFileNameFormat() {
+  if (fileNameFormatChecked_) return;
+  ::CheckFileNameFormat(fileNameFormat_);
+  fileNameFormatChecked_ = true;
+}
+
 void TOvLogFilesConnection::ChooseFile(const TDbLogMessage& message) {
   std::string name = LogFileNameOf(fileNameFormat_, message, caption_, Now());
   const std::string path = IncludeTrailingPathDelimiter(logFolder_) + name;
@@ -61,6 +68,7 @@ void TOvLogFilesConnection::ChooseFile(const TDbLogMessage& message) {
 
 void TOvLogFilesConnection::InsertMessage(const TDbLogMessage& message) {
   CheckActive();
+  CheckFileNameFormat();
   ChooseFile(message);
   if (currentFile_.empty()) return;
   // What writers killed half-way left behind goes when the folder is next written to.

@@ -32,6 +32,10 @@ class TOvLogFilesConnection : public TOvDbConnection, public IV3DbLogConnection 
   TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount) override;
   void DeleteMessages(TDateTime startTime, TDateTime endTime) override;
 
+  // Raises when the file-name pattern (FnFormat) cannot be expanded; InsertMessage checks it
+  // before its first message, a writer may ask before it reads its input.
+  void CheckFileNameFormat();
+
   TOvLogFilesIndex& Index() { return index_; }
   const std::string& CurrentFile() const { return currentFile_; }
   const std::string& LogFolder() const { return logFolder_; }
@@ -48,6 +52,7 @@ class TOvLogFilesConnection : public TOvDbConnection, public IV3DbLogConnection 
   TOvLogFilesIndex index_;
   std::unique_ptr<TFunctionCodeMap> functionCodeMap_;
   bool sweptNewFiles_ = false;  // stale temporary files removed since the activation
+  bool fileNameFormatChecked_ = false;
 };
 
 inline constexpr const char* OvLogFilesTypeID = "OvLogFiles";

@@ -93,7 +93,10 @@ std::string ExplainConnectFailure(const EOdbcError& e, const TSqlServerSettings&
                                   const TSqlServerTarget& t) {
   const std::string fromServer = ServerText(e);
   const std::string text = fromServer.empty() ? std::string(e.what()) : fromServer;
-  if (e.HasState("IM002") || e.HasState("IM003"))
+  // Without the driver's entry in odbcinst.ini, unixODBC takes "FreeTDS" for a library's
+  // file and says only that it cannot open it (state 01000).
+  if (e.HasState("IM002") || e.HasState("IM003") ||
+      text.find("Can't open lib '") != std::string::npos)
     return "The FreeTDS ODBC driver is not installed or not registered with unixODBC (Debian "
            "package tdsodbc): " +
            text;

@@ -73,11 +73,12 @@ TEST_F(FirebirdAnalyser, OvlogWritesQueriesAndExportsThroughTheWorkspace) {
                           "lcTimeStamp,lcFunctionID,lcPatID,lcImgID,lcText,"
                           "lcLogResult"}));
   ASSERT_EQ(q.status, 0) << q.err;
-  // Firebird identifies patients by their link; an image identifier that is NULL reads as 0.
+  // Firebird identifies patients by their link; a message without an image shows none, as
+  // the other kinds do.
   EXPECT_EQ(q.out,
             "Time\tAction\tPatient\tImage\tText\tResult\n"
             "2020-02-03 06:00:00\tAdded image\tL-4711\tv3\tZo\xC3\xAB \xE6\x97\xA5\t\n"
-            "2020-02-03 12:00:00\tOpened patient\tL-4711\t0\t\ttrue\n");
+            "2020-02-03 12:00:00\tOpened patient\tL-4711\t\t\ttrue\n");
   Outcome filtered = Ovlog(with({"query", "--format", "tsv", "--columns", "lcFunctionID",
                                  "--filter", "L-47", "--from", "2020-02-03 07:00"}));
   EXPECT_EQ(filtered.out, "Action\nOpened patient\n");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 
 #include "FirebirdTestSupport.h"
 #include "core/KrnDateUtils.h"
@@ -97,7 +98,7 @@ TEST_F(FirebirdLogMessages, EveryFieldRoundTripsWithTextsOutsideAscii) {
   EXPECT_EQ(SqlValue("select char_length(\"LOGMESSAGE\") from \"LOGMESSAGE\"").toInt(), 27);
 }
 
-TEST_F(FirebirdLogMessages, InsertSendsNullForEmptyIdentifiersAndMapsLogResult) {
+TEST_F(FirebirdLogMessages, InsertSendsNullForEmptyIdentifiersCompactsOthersAndMapsLogResult) {
   struct Case {
     const char* text;
     const char* patID;
@@ -110,6 +111,9 @@ TEST_F(FirebirdLogMessages, InsertSendsNullForEmptyIdentifiersAndMapsLogResult) 
       {"a", "", "", 0, TDbLogMessage::lrNone, "null,null,null,null"},
       {"b", "12", "34", 5, TDbLogMessage::lrFalse, "12,34,5,0"},
       {"c", " 7", "", 0, TDbLogMessage::lrTrue, "7,null,null,1"},
+      // As a log file's legacy line gives them: expanded, a blank after the patient.
+      {"d", "                          4711 ", "                  55", 0, TDbLogMessage::lrNone,
+       "4711,55,null,null"},
   };
   int minute = 0;
   for (const Case& k : cases) {
@@ -133,12 +137,12 @@ TEST_F(FirebirdLogMessages, InsertSendsNullForEmptyIdentifiersAndMapsLogResult) 
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString().toStdString(), k.stored);
   }
-  // And back: NULL identifiers read as "0", LogResult as it was inserted.
+  // And back: NULL identifiers read empty, LogResult as it was inserted.
   auto got = Select(nullptr);
-  ASSERT_EQ(got.size(), 3u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(got[i].LogResult, cases[i].logResult);
-  EXPECT_EQ(got[0].PatID, "0");
-  EXPECT_EQ(got[0].ImgID, "0");
+  ASSERT_EQ(got.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(got[i].LogResult, cases[i].logResult);
+  EXPECT_EQ(got[0].PatID, "");
+  EXPECT_EQ(got[0].ImgID, "");
   EXPECT_EQ(got[0].ImgVNum, 0);
 }
 
@@ -185,8 +189,8 @@ TEST_F(FirebirdLogMessages, RowsWrittenByOthersReadWithTheirNullsAndLogResults) 
   EXPECT_EQ(got[2].LogResult, TDbLogMessage::lrTrue);
   EXPECT_EQ(got[3].LogResult, TDbLogMessage::lrFalse);
   const TDbLogMessage& m = got[0];
-  EXPECT_EQ(m.PatID, "0");
-  EXPECT_EQ(m.ImgID, "0");
+  EXPECT_EQ(m.PatID, "");
+  EXPECT_EQ(m.ImgID, "");
   EXPECT_EQ(m.FunctionID, 0);
   EXPECT_EQ(m.ClinicID, 0);
   EXPECT_EQ(m.ImgVNum, 0);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -444,19 +445,47 @@ TEST_F(LogFileFormat, FileNameOfAMessageAndItsFallback) {
   m.TimeStamp = At(2019, 11, 5, 8);
   TDateTime today = At(2020, 2, 14);
   EXPECT_EQ(LogFileNameOf(DefaultFileNameFormat, m, "", today), "[WS_07] 2020-02.log");
-  EXPECT_TRUE(reports.empty());
-  EXPECT_EQ(LogFileNameOf("a]", m, "", today), "[WS_07] 2019-11.log");
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0],
-            "Error expanding Orvanta log filename format (a]): Unexpected optional block end ']' "
-            "(position: 2)");
+  // An empty expansion takes the fallback, dated by the message.
   m.ComputerName = "../../etc/x";
-  EXPECT_EQ(LogFileNameOf("a]", m, "", today), "[.._.._etc_x] 2019-11.log");
   EXPECT_EQ(LogFileNameOf("[%USERNAME%]", m, "", today), "[.._.._etc_x] 2019-11.log");
   // Never a hidden file (the index does not read those), never a control character.
   m.ComputerName = ".ws08";
   EXPECT_EQ(LogFileNameOf("%COMPUTERNAME%.log", m, "", today), "_ws08.log");
   m.ComputerName = std::string("..W\0S\x1B", 6);
   EXPECT_EQ(LogFileNameOf("%COMPUTERNAME%.log", m, "", today), "__W_S_.log");
-  EXPECT_EQ(LogFileNameOf("a]", m, "", today), "[..W_S_] 2019-11.log");
+  EXPECT_EQ(LogFileNameOf("[%USERNAME%]", m, "", today), "[..W_S_] 2019-11.log");
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(LogFileFormat, APatternThatCannotBeExpandedFailsNamingItsFault) {
+  SetTestEnv("OVTEST_UNSET", nullptr);
+  SetTestEnv("OVTEST_SET", "desk");
+  TDbLogMessage m;
+  m.ComputerName = "WS07";
+  const TDateTime today = At(2020, 2, 14);
+  EXPECT_NO_THROW(CheckFileNameFormat(DefaultFileNameFormat));
+  EXPECT_NO_THROW(CheckFileNameFormat("[%OVTEST_SET%] %COMPUTERNAME%.log"));
+  const struct {
+    const char* pattern;
+    const char* message;
+  } bad[] = {{"[%OVTEST_UNSET%] %YEAR%.log",
+              "Error expanding Orvanta log filename format ([%OVTEST_UNSET%] %YEAR%.log): "
+              "Variable \"OVTEST_UNSET\" not found"},
+             {"a]",
+              "Error expanding Orvanta log filename format (a]): Unexpected optional "
+              "block end ']' (position: 2)"}};
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.pattern);
+    for (const auto& expand : std::initializer_list<std::function<void()>>{
+             [&] { CheckFileNameFormat(b.pattern); },
+             [&] { LogFileNameOf(b.pattern, m, "", today); }}) {
+      try {
+        expand();
+        ADD_FAILURE() << "no error";
+      } catch (const EKrnError& e) {
+        EXPECT_STREQ(e.what(), b.message);
+      }
+    }
+  }
+  EXPECT_TRUE(reports.empty());
 }

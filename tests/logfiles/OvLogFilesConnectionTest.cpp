@@ -18,6 +18,7 @@
 #include "logfiles/OvLogFileAppend.h"
 #include "logfiles/OvLogFilesConnectionSettings.h"
 #include "settings/KrnClasses.h"
+#include "support/OsTestPlatform.h"
 #include "support/TempDir.h"
 #include "support/TestDoubles.h"
 
@@ -176,6 +177,27 @@ TEST_F(LogFilesConnection, InsertCreatesOneFilePerComputerWithAHeaderAndReadsBac
     rs->Next();
   }
   EXPECT_EQ(texts, (std::multiset<std::string>{"one", "two", "three"}));
+}
+
+TEST_F(LogFilesConnection, APatternWithAnUnknownVariableWritesNothingAndStillReads) {
+  SetTestEnv("OVTEST_UNSET", nullptr);
+  dir.Write("[WS01] 2020-02.log",
+            "Log file created: 2020-02-01\r\nTS=2020-02-01 10:00:00\tCN=WS01"
+            "\tPI=1\tOP=APPSTART\tSRC=0\tTX=old\r\n");
+  auto c = Open(dir.str(), "%OVTEST_UNSET% %COMPUTERNAME%.log");
+  const std::string expected =
+      "Error expanding Orvanta log filename format (%OVTEST_UNSET% %COMPUTERNAME%.log): "
+      "Variable \"OVTEST_UNSET\" not found";
+  EXPECT_EQ(ErrorOf([&] { c->CheckFileNameFormat(); }), expected);
+  for (const char* text : {"one", "two"})
+    EXPECT_EQ(ErrorOf([&] { c->InsertMessage(Msg("WS07", At(2020, 2, 3), text)); }), expected);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  EXPECT_EQ(Messages(*c), std::vector<std::string>{"WS01/old"});
+  // Once the variable is set, the same connection writes under the name it gives.
+  SetTestEnv("OVTEST_UNSET", "desk");
+  c->InsertMessage(Msg("WS07", At(2020, 2, 3), "three"));
+  SetTestEnv("OVTEST_UNSET", nullptr);
+  EXPECT_TRUE(std::filesystem::exists(dir / "desk WS07.log"));
 }
 
 TEST_F(LogFilesConnection, CaptionIsMadeFileNameSafe) {

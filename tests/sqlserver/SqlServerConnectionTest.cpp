@@ -8,6 +8,8 @@
 #include "sqlserver/Ov3MsSqlUtils.h"
 #include "sqlserver/SqlServerSettings.h"
 #include "sqlserver/SqlServerTestSupport.h"
+#include "support/RunProcess.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -44,6 +46,24 @@ TEST_F(SqlServerConnect, LoginByUserAndPasswordAndItsRefusal) {
             std::string::npos);
   auto noDb = Open("missingdb", kUser, kUserPassword, false);
   EXPECT_NE(ErrorOf([&] { noDb->Activate(true); }).find("Cannot open database"), std::string::npos);
+}
+
+TEST_F(SqlServerConnect, ADriverThatUnixOdbcDoesNotKnowIsNamedAsNotInstalled) {
+  TempDir dir;
+  const std::string cfg = dir.Write(
+      "DbCfg.ini", "[SqlServerDac]\nDataSource=127.0.0.1\nPort=" + std::to_string(port) +
+                       "\nInitialCatalog=" + NewDatabase() + "\nUseIntegratedSecurity=0\n");
+  // A process of its own: unixODBC reads where its drivers are registered once per process.
+  // An empty folder of registrations is a system without the tdsodbc package.
+  const ProcessResult r =
+      RunProcess({OVLOG_BIN, "query", "--db-config", cfg, "--type", "Ov3DbSqlServer"}, {},
+                 {"ODBCSYSINI=" + dir.str()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("Error connecting to SQL server DB: The FreeTDS ODBC driver is not "
+                        "installed or not registered with unixODBC (Debian package tdsodbc): ",
+                        0),
+            0u)
+      << r.err;
 }
 
 TEST_F(SqlServerConnect, TheSessionCarriesTheProgramsNameForTheDatabaseAdministrator) {

@@ -16,7 +16,8 @@ and enforces NOT NULL. --encryption supported offers TLS for the login only (a s
 Each database is the SQLite file DIR/<name>.sqlite; the server-wide logins and permissions live
 in DIR/srv.sqlite and are attached to every session as schema "srv". Prints "PORT <n>" once it
 listens. The administrator login "sa" holds every permission and may run the administrative
-statements: CREATE DATABASE, CREATE LOGIN ... WITH PASSWORD, GRANT/DENY ... [ON object] TO
+statements: CREATE DATABASE, CREATE LOGIN ... WITH PASSWORD, CREATE USER ... FOR LOGIN (a
+database user adds nothing to its login here), GRANT/DENY ... [ON object] TO
 (on the database, or on one table, view or procedure: a statement needs its permission on every
 object it names, as on the real server, so a login may read a view and nothing else), CREATE
 PROCEDURE ... AS INSERT ..., OV_STALL_NEXT_RESULT n: the next result of more than n rows sends n
@@ -476,6 +477,15 @@ class Session:
             self.require_sa()
             self.db.execute("insert or replace into srv.logins values(?, ?)",
                             (m.group(1), m.group(2).replace("''", "'")))
+            return ([], [], -1)
+        m = re.match(r"(?is)^create\s+user\s+\[?(\w+)\]?\s+for\s+login\s+\[?(\w+)\]?\s*$", sql)
+        if m:
+            # Logins hold their permissions here; a database user only has to name a login.
+            self.require_sa()
+            if not self.db.execute("select 1 from srv.logins where name=?",
+                                   (m.group(2),)).fetchone():
+                raise SqlError("'%s' is not a valid login or you do not have permission."
+                               % m.group(2), 15007, 16)
             return ([], [], -1)
         m = re.match(r"(?is)^(grant|deny)\s+(.+?)(?:\s+on\s+(\S+))?\s+to\s+\[?(\w+)\]?\s*$", sql)
         if m:

@@ -12,6 +12,7 @@
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
 #include "core/KrnText.h"
+#include "logfiles/OvLogFilesConnection.h"
 
 namespace {
 
@@ -80,6 +81,11 @@ int CmdWrite(TOvlogHost& host, const TArgs& a, std::istream& in, std::ostream& e
   a.AllowOnly({"--folder", "--caption", "--pattern", "--db-config", "--type", "--batch"});
   const int batch = a.GetInt("--batch", kDefaultBatch, 1);
   if (a.Has("--folder")) {
+    try {
+      CheckFileNameFormat(a.Get("--pattern"));
+    } catch (const EKrnError& e) {
+      throw TUsageError(std::string("--pattern: ") + e.what());
+    }
     auto conn = host.OpenFolder(a.Get("--folder"), a.Get("--caption"), a.Get("--pattern"));
     TBulkInsert bulk(*conn, *conn->GetInterface<IV3DbLogConnection>(), batch, err);
     InsertAll(bulk, in, err);
@@ -89,6 +95,9 @@ int CmdWrite(TOvlogHost& host, const TArgs& a, std::istream& in, std::ostream& e
     throw TUsageError("write needs --folder PATH or --db-config FILE --type TYPEID");
   TSession s(host, a, err);
   s.ws.Connect();
+  // A folder's file-name pattern (FnFormat) fails once, before the input is read.
+  if (auto* folder = dynamic_cast<TOvLogFilesConnection*>(s.ws.Connection()))
+    folder->CheckFileNameFormat();
   TBulkInsert bulk(*s.ws.Connection(), *s.ws.LogConnection(), batch, err);
   InsertAll(bulk, in, err);
   return 0;

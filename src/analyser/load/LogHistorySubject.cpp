@@ -16,7 +16,7 @@ TLogHistorySubject TLogHistorySubject::ImageOf(const TDbLogMessage& m) {
 }
 
 bool TLogHistorySubject::Empty() const {
-  // The Firebird kind reads a missing identifier as 0.
+  // Firebird's identifiers are numbers: 0 names no patient or image.
   const std::string id = CompactID(Kind == TKind::Patient ? PatientID : ImageID);
   return id.empty() || id == "0";
 }

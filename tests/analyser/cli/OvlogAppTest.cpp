@@ -213,6 +213,28 @@ TEST(Ovlog, WriteStopsAtABadLineWithItsNumberAndTheCountStoredBeforeIt) {
   EXPECT_EQ(Ovlog({"write", "--folder", dir.str(), "--batch", "0"}).status, 2);
 }
 
+TEST(Ovlog, AFileNamePatternWithAnUnknownVariableStopsTheWriteBeforeItsFirstMessage) {
+  TempDir dir;
+  unsetenv("OVTEST_DESK");
+  const std::string input = "{\"Text\":\"ok\",\"ComputerName\":\"WS07\",\"TimeStamp\":43864.5}\n";
+  const std::string fault =
+      "Error expanding Orvanta log filename format ([%OVTEST_DESK%] %YEAR%.log): Variable "
+      "\"OVTEST_DESK\" not found";
+  // On the command line: a usage error.
+  Outcome w = Ovlog({"write", "--folder", dir / "logs", "--pattern", "[%OVTEST_DESK%] %YEAR%.log"},
+                    input + input);
+  EXPECT_EQ(w.status, 2);
+  EXPECT_EQ(w.err.rfind("ovlog: --pattern: " + fault + "\n", 0), 0u) << w.err;
+  // In the folder's settings (FnFormat): the write fails once, naming it.
+  const std::string cfg = dir.Write("DbCfg.ini", "[LogFiles]\nLogFilesRoot=" + (dir / "logs") +
+                                                     "\nFnFormat=[%OVTEST_DESK%] %YEAR%.log\n");
+  std::filesystem::create_directories(dir.path() / "logs");
+  w = Ovlog({"write", "--db-config", cfg, "--type", "OvLogFiles"}, input + input);
+  EXPECT_EQ(w.status, 1);
+  EXPECT_EQ(w.err, fault + "\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "logs"));
+}
+
 TEST(Ovlog, JsonRowsWrittenDuringTheLoadAreTheRowsOfTheList) {
   TempDir dir;
   // Enough messages for rows to be handed over while the load runs; some dropped by the keep
