@@ -41,7 +41,7 @@ void LoadWindowState(ISettingsStorage& s, TWindowState& w) {
   auto sort = LogColumnFromName(s.ReadString(kWindowSection, "SortColumn", ""));
   w.SortColumn = sort ? *sort : -1;
   w.SortDescending = SameText(s.ReadString(kWindowSection, "SortDirection", ""), "desc");
-  w.MaxMessages = s.ReadString(kWindowSection, "MaxMessages", "10000");
+  w.MaxMessages = s.ReadString(kWindowSection, "MaxMessages", std::to_string(kDefaultMaxMessages));
 }
 
 void SaveWindowState(ISettingsStorage& s, const TWindowState& w) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analyser/load/LoadRequest.h"
 #include "logmodel/DbLogMessage.h"
 #include "settings/KrnSettingsStorageIntf.h"
 
@@ -19,7 +20,7 @@ struct TWindowState {
   std::vector<int> ColumnOrder;
   int SortColumn = -1;  // a tag, -1 for none
   bool SortDescending = false;
-  std::string MaxMessages = "10000";
+  std::string MaxMessages = std::to_string(kDefaultMaxMessages);
 };
 
 class TLogAnalyserSettings {
