@@ -76,20 +76,20 @@ void InsertAll(TBulkInsert& bulk, std::istream& in, std::ostream& err) {
 
 }  // namespace
 
-int CmdWrite(TOvlogHost& host, const TArgs& a, std::istream& in, std::ostream& err) {
-  a.AllowOnly({"--folder", "--caption", "--pattern", "--db-config", "--type", "--batch"});
+int CmdWrite(const TOvlogCall& c) {
+  const TArgs& a = c.args;
   const int batch = a.GetInt("--batch", kDefaultBatch, 1);
   if (a.Has("--folder")) {
-    auto conn = host.OpenFolder(a.Get("--folder"), a.Get("--caption"), a.Get("--pattern"));
-    TBulkInsert bulk(*conn, *conn->GetInterface<IV3DbLogConnection>(), batch, err);
-    InsertAll(bulk, in, err);
+    auto conn = c.host.OpenFolder(a.Get("--folder"), a.Get("--caption"), a.Get("--pattern"));
+    TBulkInsert bulk(*conn, *conn->GetInterface<IV3DbLogConnection>(), batch, c.err);
+    InsertAll(bulk, c.in, c.err);
     return 0;
   }
   if (!a.Has("--db-config"))
     throw TUsageError("write needs --folder PATH or --db-config FILE --type TYPEID");
-  TSession s(host, a, err);
+  TSession s(c.host, a, c.err);
   s.ws.Connect();
-  TBulkInsert bulk(*s.ws.Connection(), *s.ws.LogConnection(), batch, err);
-  InsertAll(bulk, in, err);
+  TBulkInsert bulk(*s.ws.Connection(), *s.ws.LogConnection(), batch, c.err);
+  InsertAll(bulk, c.in, c.err);
   return 0;
 }
