@@ -27,6 +27,8 @@ kinds=$("$bin/ovlog" kinds)
   fail "installed ovlog kinds printed: $kinds"
 "$bin/ovlog" --version | grep -qE '^ovlog [0-9]+\.[0-9]+' || fail "ovlog --version"
 "$bin/ovlog" --help | grep -q '^usage: ovlog' || fail "ovlog --help"
+"$bin/ovlog" help query | grep -q '^usage: ovlog query' || fail "ovlog help query"
+"$bin/ovlog" stats --help | grep -q '^usage: ovlog stats' || fail "ovlog stats --help"
 env -u DISPLAY -u WAYLAND_DISPLAY "$bin/orvanta-log-analyser" --version | grep -qE '^orvanta-log-analyser [0-9]' ||
   fail "orvanta-log-analyser --version"
 env -u DISPLAY -u WAYLAND_DISPLAY "$bin/orvanta-log-analyser" --help | grep -q '^usage: orvanta-log-analyser' ||
@@ -53,6 +55,11 @@ expect_completion json "$bin/ovlog" query --format j
 expect_completion stats "$bin/ovlog" st
 expect_completion day,hour "$bin/ovlog" stats --by day,h
 expect_completion --follow "$bin/ovlog" query --fol
+expect_completion query "$bin/ovlog" help qu
+expect_completion count "$bin/ovlog" stats --sort ""
+# Each command is offered its own options only.
+if complete_line "$bin/ovlog" export --fol | grep -qx -- --follow; then fail "export was offered --follow"; fi
+if complete_line "$bin/ovlog" stats --col | grep -qx -- --columns; then fail "stats was offered --columns"; fi
 # Every key the completion offers is one ovlog stats takes.
 for k in $(complete_line "$bin/ovlog" stats --by ""); do
   "$bin/ovlog" stats --folder "$stage" --by "$k" --format tsv >/dev/null 2>&1 || fail "ovlog stats refuses key $k"

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <iostream>
 
+#include "analyser/cli/OvlogCommandTable.h"
 #include "analyser/cli/OvlogCommands.h"
 #include "analyser/cli/OvlogJsonAhead.h"
 #include "analyser/cli/OvlogOutput.h"
 #include "analyser/cli/OvlogSession.h"
 #include "analyser/cli/OvlogSignals.h"
+#include "analyser/cli/OvlogUsage.h"
 #include "analyser/load/LogAnalyserFollow.h"
 #include "analyser/output/DelimitedRows.h"
 #include "core/KrnDateUtils.h"
@@ -21,85 +23,8 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: ovlog COMMAND [options]\n"
-    "\n"
-    "Commands:\n"
-    "  query SOURCE [options] [--follow]\n"
-    "                                  load messages and print them; with --follow (a log\n"
-    "                                  folder) then the messages appended to it, until Ctrl+C\n"
-    "  stats SOURCE [options] --by KEY[,KEY]\n"
-    "                                  load as query does and count the messages per value of\n"
-    "                                  the keys: function, user, computer, client, day, hour,\n"
-    "                                  result; --sort count[:asc|:desc] orders by the counts\n"
-    "  export SOURCE [options] --into ROOT\n"
-    "                                  load, then write the messages into a new OvLogs_ folder\n"
-    "  write --folder PATH [--caption TEXT] [--pattern PATTERN] [--batch N]\n"
-    "  write --db-config FILE --type TYPEID [--batch N]\n"
-    "                                  insert JSON Lines messages from standard input, N per\n"
-    "                                  transaction (default 1000)\n"
-    "  config (--db-config FILE --type TYPEID | --config DIR [--type TYPEID])\n"
-    "         [--set KEY=VALUE]... [--password-stdin]\n"
-    "                                  set keys of a database kind's section; the password\n"
-    "                                  is read from the first line of standard input and\n"
-    "                                  stored enciphered; prints the kind's summary\n"
-    "  index --folder PATH             print the folder index of a log folder\n"
-    "  kinds                           list the registered database kinds\n"
-    "  --help, --version               this text; the program's version\n"
-    "\n"
-    "Sources:\n"
-    "  --folder PATH                   a log-files folder\n"
-    "  --config DIR                    the analyser's own settings files in DIR\n"
-    "  --db-config FILE --type TYPEID  a DbCfg.ini-style file and a database kind\n"
-    "\n"
-    "Query options:\n"
-    "  --from TEXT, --to TEXT          time range, yyyy-mm-dd hh:mm (empty: open end)\n"
-    "  --max N                         maximum count (default 10000)\n"
-    "  --filter TEXT                   the live text filter of the window\n"
-    "  --computer NAME, --user NAME, --client NAME, --function ID\n"
-    "                                  selections made by the database\n"
-    "  --patient CLINIC:ID, --image [PATIENT:]IMAGE\n"
-    "                                  every message about a patient or an image, in time\n"
-    "                                  order unless --sort says otherwise\n"
-    "  --columns LIST                  column names, such as lcTimeStamp,lcUserName\n"
-    "  --sort COLUMN[:asc|:desc]       sort as a header click would\n"
-    "  --format table|tsv|csv|json     output form (table on a terminal, else tsv)\n"
-    "  --raw                           the result set as delivered: no keep rule, filter or sort\n"
-    "  --regional                      the system's regional date and time forms\n"
-    "  --verbose                       diagnostic lines on standard error\n"
-    "\n"
-    "Exit status: 0 success, 1 failure (its message is the last line on standard error),\n"
-    "2 wrong command line, 3 incomplete (files that could not be read were left out, each\n"
-    "named in a warning), 130 or 143 cancelled by SIGINT or SIGTERM.\n";
-
-// The usage text with the column names that --columns and --sort take.
-std::string Usage() {
-  std::string text = kUsage;
-  text += "\nColumns:\n ";
-  size_t width = 1;
-  for (int c = 0; c < kLogColumnCount; ++c) {
-    const std::string name = LogColumnName(c) + (c + 1 < kLogColumnCount ? "," : "");
-    if (width + 1 + name.size() > 79) {
-      text += "\n ";
-      width = 1;
-    }
-    text += " " + name;
-    width += 1 + name.size();
-  }
-  return text + "\n";
-}
-
 std::string IndexTime(TDateTime t) {
   return t == 0 ? std::string() : FormatDateTime("yyyy-mm-dd hh:nn:ss", t);
-}
-
-int CmdKinds(TOvlogHost& host, const TArgs& a, std::ostream& out) {
-  a.AllowOnly({});
-  std::vector<std::pair<std::string, TSettingsObjectFactory*>> captions;
-  host.Registry().GetCaptions(captions);
-  for (const auto& [caption, factory] : captions)
-    out << factory->TypeID() << '\t' << caption << '\n';
-  return 0;
 }
 
 // A warning for each part of the source that could not be read; the exit status.
@@ -109,12 +34,21 @@ int WarnNotRead(const std::vector<std::string>& reasons, std::ostream& err) {
   return reasons.empty() ? 0 : kExitIncomplete;
 }
 
+}  // namespace
+
+int CmdKinds(const TOvlogCall& c) {
+  std::vector<std::pair<std::string, TSettingsObjectFactory*>> captions;
+  c.host.Registry().GetCaptions(captions);
+  for (const auto& [caption, factory] : captions)
+    c.out << factory->TypeID() << '\t' << caption << '\n';
+  return 0;
+}
+
 // The readable files' rows (names as TSV cells, so that no name can forge a row), then a
 // warning per file that could not be read.
-int CmdIndex(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& err) {
-  a.AllowOnly({"--folder"});
-  if (!a.Has("--folder")) throw TUsageError("index needs --folder PATH");
-  auto conn = host.OpenFolder(a.Get("--folder"));
+int CmdIndex(const TOvlogCall& c) {
+  if (!c.args.Has("--folder")) throw TUsageError("index needs --folder PATH");
+  auto conn = c.host.OpenFolder(c.args.Get("--folder"));
   TOvLogFilesIndex& index = conn->Index();
   std::string text;
   const int count = index.Update();
@@ -123,12 +57,14 @@ int CmdIndex(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& 
     AppendTsvRow(text, {Os::TextOf(Os::PathOf(f.FileName).filename()), f.Station,
                         f.HasRange ? "1" : "0", IndexTime(f.First), IndexTime(f.Last)});
   }
-  out << text;
-  out.flush();
+  c.out << text;
+  c.out.flush();
   std::vector<std::string> reasons;
   for (const TOvLogFilesIndex::TUnreadable& u : index.Unreadable()) reasons.push_back(u.Reason);
-  return WarnNotRead(reasons, err);
+  return WarnNotRead(reasons, c.err);
 }
+
+namespace {
 
 std::vector<int> ColumnsOption(const TArgs& a) {
   std::vector<int> tags;
@@ -158,16 +94,17 @@ void CheckWrittenRows(const std::vector<TDbLogMessage*>& rows,
   if (!same) RaiseError("The rows written during the load differ from the rows of the list");
 }
 
-int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& err,
-             const std::function<void(int)>& exitNow) {
-  std::vector<std::string> allowed = QueryOptionNames();
-  allowed.insert(allowed.end(), {"--columns", "--raw", "--follow"});
-  a.AllowOnly(allowed);
+}  // namespace
+
+int CmdQuery(const TOvlogCall& c) {
+  const TArgs& a = c.args;
+  std::ostream& out = c.out;
+  std::ostream& err = c.err;
   if (a.Has("--follow") && a.Has("--raw"))
     throw TUsageError("--follow prints the rows as the window shows them: not with --raw");
   const std::vector<int> tags = ColumnsOption(a);
   const TOutputFormat format = FormatOption(a, isatty(STDOUT_FILENO) == 1);
-  TSession s(host, a, err);
+  TSession s(c.host, a, err);
   if (a.Has("--raw")) {
     // Rows go out as they are read; a signal stops the reading, and what was read is written.
     const int max = s.request.MaxCount;
@@ -214,22 +151,29 @@ int CmdQuery(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& 
   if (follow) FollowRows(s, *follow, writer, err);
   const int status = s.ws.Incomplete() ? kExitIncomplete : 0;
   // Freeing a million records one by one would take longer than loading them.
-  if (exitNow) exitNow(status);
+  if (c.exitNow) c.exitNow(status);
   return status;
 }
 
-int CmdExport(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> allowed = QueryOptionNames();
-  allowed.insert(allowed.end(), {"--columns", "--raw", "--into"});
-  a.AllowOnly(allowed);
+int CmdExport(const TOvlogCall& c) {
+  const TArgs& a = c.args;
   if (!a.Has("--into")) throw TUsageError("export needs --into ROOT");
-  TSession s(host, a, err);
+  TSession s(c.host, a, c.err);
   s.window.ExportRoot = a.Get("--into");
   s.LoadAndShow(a, ColumnsOption(a));
   std::string folder = s.ws.Export();
   if (!folder.empty())
-    out << Os::TextOf(std::filesystem::absolute(Os::PathOf(folder)).lexically_normal()) << '\n';
+    c.out << Os::TextOf(std::filesystem::absolute(Os::PathOf(folder)).lexically_normal()) << '\n';
   return s.ws.Incomplete() ? kExitIncomplete : 0;
+}
+
+namespace {
+
+// The usage the help command asks for: the program's, or one command's.
+std::string HelpText(const std::vector<std::string>& args) {
+  if (args.size() > 3) throw TUsageError("unexpected argument: " + args[3]);
+  if (args.size() < 3 || args[2] == "help" || args[2] == "--help") return OvlogUsage();
+  return OvlogCommandUsage(OvlogCommandNamed(args[2]));
 }
 
 }  // namespace
@@ -237,34 +181,31 @@ int CmdExport(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream&
 int RunOvlog(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
              std::ostream& err, const std::function<void(int)>& exitNow) {
   if (args.size() < 2) {
-    err << Usage();
+    err << OvlogUsage();
     return 2;
   }
   const std::string& cmd = args[1];
-  if (cmd == "--help" || cmd == "-h" || cmd == "help") {
-    out << Usage();
-    return 0;
-  }
   if (cmd == "--version") {
     out << "ovlog " << OV_VERSION_TEXT << '\n';
     return 0;
   }
   try {
-    TArgs a(args, 2, {"--raw", "--verbose", "--regional", "--password-stdin", "--follow"});
-    if (cmd != "index" && cmd != "write" && cmd != "query" && cmd != "export" && cmd != "kinds" &&
-        cmd != "config" && cmd != "stats")
-      throw TUsageError("unknown command: " + cmd);
+    if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+      out << HelpText(args);
+      return 0;
+    }
+    const TOvlogCommand& command = OvlogCommandNamed(cmd);
+    TArgs a(args, 2, OvlogFlags());
+    if (a.Has("--help")) {
+      out << OvlogCommandUsage(command);
+      return 0;
+    }
+    a.AllowOnly(OptionsOf(command));
     SetRegionalSettings(a.Has("--regional") ? TFormatSettings::FromSystemLocale()
                                             : TFormatSettings::Iso());
     TOvlogHost host(err, a.Has("--verbose"));
     try {
-      if (cmd == "kinds") return CmdKinds(host, a, out);
-      if (cmd == "index") return CmdIndex(host, a, out, err);
-      if (cmd == "write") return CmdWrite(host, a, in, err);
-      if (cmd == "config") return CmdConfig(host, a, in, out);
-      if (cmd == "export") return CmdExport(host, a, out, err);
-      if (cmd == "stats") return CmdStats(host, a, out, err);
-      return CmdQuery(host, a, out, err, exitNow);
+      return command.Run({host, a, in, out, err, exitNow});
     } catch (const TUsageError&) {
       throw;
     } catch (const EOvlogCancelled& e) {
@@ -277,7 +218,7 @@ int RunOvlog(const std::vector<std::string>& args, std::istream& in, std::ostrea
       return 1;
     }
   } catch (const TUsageError& e) {
-    err << "ovlog: " << e.what() << "\n\n" << Usage();
+    err << "ovlog: " << e.what() << "\n\n" << OvlogUsage();
     return 2;
   }
 }

@@ -204,17 +204,17 @@ void SetPassword(ISettingsStorage& copy, const TKeyRecordingStore& keys, const s
 
 }  // namespace
 
-int CmdConfig(TOvlogHost& host, const TArgs& a, std::istream& in, std::ostream& out) {
-  a.AllowOnly({"--db-config", "--config", "--type", "--set", "--password-stdin"});
+int CmdConfig(const TOvlogCall& c) {
+  const TArgs& a = c.args;
   const TTarget target = TargetOf(a);
-  TSettingsObjectFactory* factory = host.Registry().FindByTypeID(target.TypeID);
+  TSettingsObjectFactory* factory = c.host.Registry().FindByTypeID(target.TypeID);
   if (!factory) RaiseError("Unknown database type: " + target.TypeID);
   TIntf<TKeyRecordingStore> keys = KeysOf(*factory);
   const std::vector<TSetting> settings = Settings(a, *keys);
   const bool setPassword = a.Has("--password-stdin");
   if (setPassword && !keys->Keys.count("PASSWORD"))
     RaiseError("The kind " + target.TypeID + " stores no password");
-  const std::string password = setPassword ? PasswordLine(in) : std::string();
+  const std::string password = setPassword ? PasswordLine(c.in) : std::string();
 
   // The changes go into a copy of the file, which the record then reads by its own rules
   // and checks before it writes the file: a value that does not read, or that the kind
@@ -232,6 +232,6 @@ int CmdConfig(TOvlogHost& host, const TArgs& a, std::istream& in, std::ostream& 
   update.Commit();
   if (!target.SettingsFile.empty() && a.Has("--type"))
     TLogAnalyserSettings::WriteTypeID(*IniFileStore(target.SettingsFile), factory->TypeID());
-  out << record->GetSummary() << '\n';
+  c.out << record->GetSummary() << '\n';
   return 0;
 }

@@ -125,7 +125,7 @@ std::vector<std::string> TArgs::GetAll(const std::string& name) const {
 
 void TArgs::AllowOnly(const std::vector<std::string>& names) const {
   for (const auto& [k, v] : values_) {
-    bool ok = k == "--verbose" || k == "--regional";
+    bool ok = false;
     for (const auto& n : names) ok = ok || n == k;
     if (!ok) throw TUsageError("unknown option: " + k);
   }

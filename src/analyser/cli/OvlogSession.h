@@ -34,7 +34,7 @@ class TArgs {
   // The last value given.
   std::string Get(const std::string& name, const std::string& def = {}) const;
   std::vector<std::string> GetAll(const std::string& name) const;
-  // Fails for any option not named here (--verbose and --regional are always allowed).
+  // Fails for any option not named here.
   void AllowOnly(const std::vector<std::string>& names) const;
   // A whole number of at least min, or def when the option is absent.
   int GetInt(const std::string& name, int def, int min) const;

@@ -96,14 +96,13 @@ void WriteCells(std::ostream& out, TOutputFormat format, const std::vector<TStat
 
 }  // namespace
 
-int CmdStats(TOvlogHost& host, const TArgs& a, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> allowed = QueryOptionNames();
-  allowed.push_back("--by");
-  a.AllowOnly(allowed);
+int CmdStats(const TOvlogCall& c) {
+  const TArgs& a = c.args;
+  std::ostream& out = c.out;
   const std::vector<TStatsKey> keys = KeysOption(a);
   const TCountOrder order = OrderOption(a);
   const TOutputFormat format = FormatOption(a, isatty(STDOUT_FILENO) == 1);
-  TSession s(host, a, err);
+  TSession s(c.host, a, c.err);
   s.LoadAndShow(a, {}, false);
   std::vector<TStatsGroup> groups = CountLogMessages(s.ws.List().Rows(), keys);
   SortGroups(order, groups);

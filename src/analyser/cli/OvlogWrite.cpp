@@ -77,8 +77,8 @@ void InsertAll(TBulkInsert& bulk, std::istream& in, std::ostream& err) {
 
 }  // namespace
 
-int CmdWrite(TOvlogHost& host, const TArgs& a, std::istream& in, std::ostream& err) {
-  a.AllowOnly({"--folder", "--caption", "--pattern", "--db-config", "--type", "--batch"});
+int CmdWrite(const TOvlogCall& c) {
+  const TArgs& a = c.args;
   const int batch = a.GetInt("--batch", kDefaultBatch, 1);
   if (a.Has("--folder")) {
     try {
@@ -86,19 +86,19 @@ int CmdWrite(TOvlogHost& host, const TArgs& a, std::istream& in, std::ostream& e
     } catch (const EKrnError& e) {
       throw TUsageError(std::string("--pattern: ") + e.what());
     }
-    auto conn = host.OpenFolder(a.Get("--folder"), a.Get("--caption"), a.Get("--pattern"));
-    TBulkInsert bulk(*conn, *conn->GetInterface<IV3DbLogConnection>(), batch, err);
-    InsertAll(bulk, in, err);
+    auto conn = c.host.OpenFolder(a.Get("--folder"), a.Get("--caption"), a.Get("--pattern"));
+    TBulkInsert bulk(*conn, *conn->GetInterface<IV3DbLogConnection>(), batch, c.err);
+    InsertAll(bulk, c.in, c.err);
     return 0;
   }
   if (!a.Has("--db-config"))
     throw TUsageError("write needs --folder PATH or --db-config FILE --type TYPEID");
-  TSession s(host, a, err);
+  TSession s(c.host, a, c.err);
   s.ws.Connect();
   // A folder's file-name pattern (FnFormat) fails once, before the input is read.
   if (auto* folder = dynamic_cast<TOvLogFilesConnection*>(s.ws.Connection()))
     folder->CheckFileNameFormat();
-  TBulkInsert bulk(*s.ws.Connection(), *s.ws.LogConnection(), batch, err);
-  InsertAll(bulk, in, err);
+  TBulkInsert bulk(*s.ws.Connection(), *s.ws.LogConnection(), batch, c.err);
+  InsertAll(bulk, c.in, c.err);
   return 0;
 }
