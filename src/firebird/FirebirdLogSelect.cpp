@@ -1,21 +1,15 @@
 #include "firebird/FirebirdLogSelect.h"
 
 #include <algorithm>
-#include <cmath>
-#include <typeinfo>
 
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
 #include "core/KrnText.h"
 #include "core/KrnUtils.h"
 #include "firebird/FirebirdDbDataset.h"
+#include "logmodel/LogSelectPlan.h"
 
 namespace {
-
-// The empty date-time stands for an open end.
-bool IsZeroTime(TDateTime t) {
-  return std::fabs(t) <= 1e-12;
-}
 
 int StrToInt(std::string_view text) {
   int value = 0;
@@ -33,7 +27,7 @@ std::string Quoted(const std::string& name) {
   return r + '"';
 }
 
-// What a "?" of the where text takes: the value of the last filter of its class.
+// What a "?" of the where text takes; its value comes from the plan.
 enum class TSlot {
   FromDt,
   ToDt,
@@ -48,18 +42,6 @@ enum class TSlot {
   User,
   UserAnsi,
   Function
-};
-
-// The last filter of each class, whose values the parameters take.
-struct TLastFilters {
-  const TCreatedDateTimeFilter* Time = nullptr;
-  const TPatientSelectFilter* Patient = nullptr;
-  const TImageSelectFilter* Image = nullptr;
-  const TImageSelectFilter* ImagePatient = nullptr;  // the last image filter naming a patient
-  const TComputerNameFilter* Computer = nullptr;
-  const TClientNameFilter* Client = nullptr;
-  const TUserNameFilter* User = nullptr;
-  const TLogFunctionIDFilter* Function = nullptr;
 };
 
 class TWhere {
@@ -97,45 +79,32 @@ class TWhere {
   std::vector<TSlot> none_;
 };
 
-void AddClauses(const TDbSelectFilters* filters, TWhere& where, TLastFilters& last) {
-  for (int i = 0; filters && i < filters->Count(); ++i) {
-    const TDbSelectFilter* f = filters->Items(i);
-    const std::type_info& t = typeid(*f);
-    if (t == typeid(TCreatedDateTimeFilter)) {
-      last.Time = static_cast<const TCreatedDateTimeFilter*>(f);
-      bool from = !IsZeroTime(last.Time->FromDateTime), to = !IsZeroTime(last.Time->ToDateTime);
-      if (from && to)
-        where.Add("\"TIMEOFMESSAGE\">=? and TimeOfMessage<?", {TSlot::FromDt, TSlot::ToDt});
-      else if (from)
-        where.Add("\"TIMEOFMESSAGE\">=?", {TSlot::FromDt});
-      else if (to)
-        where.Add("\"TIMEOFMESSAGE\"<?", {TSlot::ToDt});
-    } else if (t == typeid(TPatientSelectFilter)) {
-      last.Patient = static_cast<const TPatientSelectFilter*>(f);
-      if (last.Patient->ClinicID != 0) where.Add("\"CLINICID\"=?", {TSlot::ClinicID});
-      where.Add("\"PATIENTID\"=?", {TSlot::PatientID});
-    } else if (t == typeid(TImageSelectFilter)) {
-      // An image of any patient unless the filter names its patient as well.
-      last.Image = static_cast<const TImageSelectFilter*>(f);
-      where.Add("\"IMAGEID\"=?", {TSlot::ImageID});
-      if (!last.Image->PatientID.empty()) {
-        where.Add("\"PATIENTID\"=?", {TSlot::ImagePatientID});
-        last.ImagePatient = last.Image;
-      }
-    } else if (t == typeid(TComputerNameFilter)) {
-      last.Computer = static_cast<const TComputerNameFilter*>(f);
-      where.AddText("COMPUTERNAME", TSlot::Computer, TSlot::ComputerAnsi);
-    } else if (t == typeid(TClientNameFilter)) {
-      last.Client = static_cast<const TClientNameFilter*>(f);
-      where.AddText("CLIENTNAME", TSlot::Client, TSlot::ClientAnsi);
-    } else if (t == typeid(TUserNameFilter)) {
-      last.User = static_cast<const TUserNameFilter*>(f);
-      where.AddText("USERNAME", TSlot::User, TSlot::UserAnsi);
-    } else if (t == typeid(TLogFunctionIDFilter)) {
-      last.Function = static_cast<const TLogFunctionIDFilter*>(f);
-      where.Add("\"FUNCTIONID\"=?", {TSlot::Function});
-    }
+void AddTerm(TWhere& where, TLogSelectTerm term) {
+  switch (term) {
+    case TLogSelectTerm::TimeRange:
+      return where.Add("\"TIMEOFMESSAGE\">=? and TimeOfMessage<?", {TSlot::FromDt, TSlot::ToDt});
+    case TLogSelectTerm::TimeFrom:
+      return where.Add("\"TIMEOFMESSAGE\">=?", {TSlot::FromDt});
+    case TLogSelectTerm::TimeTo:
+      return where.Add("\"TIMEOFMESSAGE\"<?", {TSlot::ToDt});
+    case TLogSelectTerm::ClinicID:
+      return where.Add("\"CLINICID\"=?", {TSlot::ClinicID});
+    case TLogSelectTerm::PatientID:
+      return where.Add("\"PATIENTID\"=?", {TSlot::PatientID});
+    case TLogSelectTerm::ImageID:
+      return where.Add("\"IMAGEID\"=?", {TSlot::ImageID});
+    case TLogSelectTerm::ImagePatientID:
+      return where.Add("\"PATIENTID\"=?", {TSlot::ImagePatientID});
+    case TLogSelectTerm::ComputerName:
+      return where.AddText("COMPUTERNAME", TSlot::Computer, TSlot::ComputerAnsi);
+    case TLogSelectTerm::ClientName:
+      return where.AddText("CLIENTNAME", TSlot::Client, TSlot::ClientAnsi);
+    case TLogSelectTerm::UserName:
+      return where.AddText("USERNAME", TSlot::User, TSlot::UserAnsi);
+    case TLogSelectTerm::FunctionID:
+      return where.Add("\"FUNCTIONID\"=?", {TSlot::Function});
   }
+  RaiseUnknownSelectTerm(term);
 }
 
 // The text as the ANSI code page holds it; as it is when that cannot hold it.
@@ -144,7 +113,7 @@ std::string AnsiBytes(const std::string& utf8) {
   return TryUtf8ToAnsi(utf8, ansi) ? ansi : utf8;
 }
 
-void AddValue(TFbParams& p, TSlot slot, const TLastFilters& last, bool asBytes) {
+void AddValue(TFbParams& p, TSlot slot, const TLogSelectPlan& plan, bool asBytes) {
   auto text = [&](const std::string& value) {
     if (asBytes)
       p.AddBytes(value);
@@ -153,31 +122,31 @@ void AddValue(TFbParams& p, TSlot slot, const TLastFilters& last, bool asBytes) 
   };
   switch (slot) {
     case TSlot::FromDt:
-      return p.AddTime(last.Time->FromDateTime);
+      return p.AddTime(plan.Time->FromDateTime);
     case TSlot::ToDt:
-      return p.AddTime(last.Time->ToDateTime);
+      return p.AddTime(plan.Time->ToDateTime);
     case TSlot::ClinicID:
-      return p.AddInteger(last.Patient->ClinicID);
+      return p.AddInteger(plan.Patient->ClinicID);
     case TSlot::PatientID:
-      return p.AddInteger(StrToInt(CompactID(last.Patient->PatientID)));
+      return p.AddInteger(StrToInt(CompactID(plan.Patient->PatientID)));
     case TSlot::ImageID:
-      return p.AddInteger(StrToInt(CompactID(last.Image->ImageID)));
+      return p.AddInteger(StrToInt(CompactID(plan.Image->ImageID)));
     case TSlot::ImagePatientID:
-      return p.AddInteger(StrToInt(CompactID(last.ImagePatient->PatientID)));
+      return p.AddInteger(StrToInt(CompactID(plan.ImagePatient->PatientID)));
     case TSlot::Computer:
-      return text(last.Computer->ComputerName);
+      return text(plan.Computer->ComputerName);
     case TSlot::ComputerAnsi:
-      return p.AddBytes(AnsiBytes(last.Computer->ComputerName));
+      return p.AddBytes(AnsiBytes(plan.Computer->ComputerName));
     case TSlot::Client:
-      return text(last.Client->ClientName);
+      return text(plan.Client->ClientName);
     case TSlot::ClientAnsi:
-      return p.AddBytes(AnsiBytes(last.Client->ClientName));
+      return p.AddBytes(AnsiBytes(plan.Client->ClientName));
     case TSlot::User:
-      return text(last.User->UserName);
+      return text(plan.User->UserName);
     case TSlot::UserAnsi:
-      return p.AddBytes(AnsiBytes(last.User->UserName));
+      return p.AddBytes(AnsiBytes(plan.User->UserName));
     case TSlot::Function:
-      return p.AddInteger(last.Function->FunctionID);
+      return p.AddInteger(plan.Function->FunctionID);
   }
 }
 
@@ -201,12 +170,12 @@ std::string ColumnList(const std::vector<TOv3FirebirdUtils::TTextColumn>& viewTe
 
 TFirebirdLogSelect FirebirdLogSelect(const TDbSelectFilters* filters, int32_t maxCount,
                                      const std::vector<TOv3FirebirdUtils::TTextColumn>& viewTexts) {
+  const TLogSelectPlan plan = LogSelectPlan(filters);
   TWhere where(viewTexts);
-  TLastFilters last;
-  AddClauses(filters, where, last);
+  for (TLogSelectTerm term : plan.Terms) AddTerm(where, term);
   TFirebirdLogSelect select;
   select.Sql = Format("select first %d ", {maxCount}) + ColumnList(viewTexts) + " from " +
                Quoted(FirebirdLogView) + where.Text() + " Order by \"TIMEOFMESSAGE\" Asc";
-  for (TSlot slot : where.Slots()) AddValue(select.Params, slot, last, where.SentAsBytes(slot));
+  for (TSlot slot : where.Slots()) AddValue(select.Params, slot, plan, where.SentAsBytes(slot));
   return select;
 }

@@ -20,9 +20,9 @@ struct TFirebirdLogSelect {
   TFbParams Params;
 };
 
-// The statement for the filters and the maximum count. viewTexts: the view's text columns; a
-// text filter on a column of character set NONE matches the value stored as UTF-8 or in the
-// ANSI code page. Fails with "'%s' is not a valid integer value" for a patient or image
+// The statement for the filters (see LogSelectPlan) and the maximum count. viewTexts: the view's
+// text columns; a text filter on a column of character set NONE matches the value stored as UTF-8
+// or in the ANSI code page. Fails with "'%s' is not a valid integer value" for a patient or image
 // identifier that is no number.
 TFirebirdLogSelect FirebirdLogSelect(const TDbSelectFilters* filters, int32_t maxCount,
                                      const std::vector<TOv3FirebirdUtils::TTextColumn>& viewTexts);

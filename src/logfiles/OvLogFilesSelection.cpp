@@ -1,7 +1,5 @@
 #include "logfiles/OvLogFilesSelection.h"
 
-#include <typeinfo>
-
 #include "core/KrnText.h"
 #include "logfiles/OvLogFileFormat.h"
 #include "platform/Os.h"
@@ -14,24 +12,17 @@ bool SameName(std::string_view a, const std::string& bFolded) {
   return FoldCase(a) == bFolded;
 }
 
-template <class F>
-void Take(const TDbSelectFilter* f, const F*& slot) {
-  if (typeid(*f) == typeid(F)) slot = static_cast<const F*>(f);
-}
-
 }  // namespace
 
 TOvLogFilesSelection::TOvLogFilesSelection(const TDbSelectFilters* filters) {
-  for (int i = 0; filters && i < filters->Count(); ++i) {
-    const TDbSelectFilter* f = filters->Items(i);
-    Take(f, timeFilter_);
-    Take(f, patientFilter_);
-    Take(f, imageFilter_);
-    Take(f, computerFilter_);
-    Take(f, clientFilter_);
-    Take(f, userFilter_);
-    Take(f, functionFilter_);
-  }
+  const TFilterOverloads take{[this](const TCreatedDateTimeFilter& f) { timeFilter_ = &f; },
+                              [this](const TPatientSelectFilter& f) { patientFilter_ = &f; },
+                              [this](const TImageSelectFilter& f) { imageFilter_ = &f; },
+                              [this](const TComputerNameFilter& f) { computerFilter_ = &f; },
+                              [this](const TClientNameFilter& f) { clientFilter_ = &f; },
+                              [this](const TUserNameFilter& f) { userFilter_ = &f; },
+                              [this](const TLogFunctionIDFilter& f) { functionFilter_ = &f; }};
+  for (int i = 0; filters && i < filters->Count(); ++i) VisitFilter(*filters->Items(i), take);
   if (patientFilter_) expandedPatient_ = ExpandPatientID(patientFilter_->PatientID);
   if (imageFilter_) {
     expandedImage_ = ExpandImageID(imageFilter_->ImageID);

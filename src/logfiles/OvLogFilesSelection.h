@@ -10,8 +10,9 @@
 
 class TOvLogFilesSelection {
  public:
-  // filters must outlive the selection; when a class occurs twice the later filter wins, and
-  // classes the folder cannot apply are ignored.
+  // filters must outlive the selection; when a class occurs twice the later filter wins. Fails
+  // with "Selection filter of class %s is not supported" for a class derived from a filter
+  // class.
   explicit TOvLogFilesSelection(const TDbSelectFilters* filters);
 
   // Whether a file may hold selected messages: its range overlaps the time filter, and for

@@ -1,10 +1,9 @@
 #include "sqlserver/Ov3MsSqlDacConnection.h"
 
-#include <cmath>
-
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
 #include "core/KrnText.h"
+#include "logmodel/LogSelectPlan.h"
 #include "logmodel/OvDbVersion.h"
 #include "sqlserver/Ov3MsSqlLogMessagesDataSet.h"
 #include "sqlserver/Ov3MsSqlUtils.h"
@@ -14,9 +13,62 @@
 
 namespace {
 
-// A time bound of (nearly) zero is an open end.
-bool IsSet(TDateTime t) {
-  return std::fabs(t) > 1e-12;
+// A term's comparison; a parameter that two clauses name takes one value.
+const char* ClauseOf(TLogSelectTerm term) {
+  switch (term) {
+    case TLogSelectTerm::TimeRange:
+      return "TimeOfMessage>=:FromDt and TimeOfMessage<:ToDt";
+    case TLogSelectTerm::TimeFrom:
+      return "TimeOfMessage>=:FromDt";
+    case TLogSelectTerm::TimeTo:
+      return "TimeOfMessage<:ToDt";
+    case TLogSelectTerm::ClinicID:
+      return "ClinicID=:ClinicID";
+    case TLogSelectTerm::PatientID:
+      return "PatientID=:PatientID";
+    case TLogSelectTerm::ImageID:
+      return "ImageID=:ImageID";
+    case TLogSelectTerm::ImagePatientID:
+      return "PatientID=:ImagePatientID";
+    case TLogSelectTerm::ComputerName:
+      return "ComputerName=:ComputerName";
+    case TLogSelectTerm::ClientName:
+      return "ClientName=:ClientName";
+    case TLogSelectTerm::UserName:
+      return "UserName=:UserName";
+    case TLogSelectTerm::FunctionID:
+      return "FunctionID=:FunctionID";
+  }
+  RaiseUnknownSelectTerm(term);
+}
+
+// Writers store identifiers in the compact form; a caller may hold the expanded one.
+void BindTerm(TSqlServerQuery& q, TLogSelectTerm term, const TLogSelectPlan& plan) {
+  switch (term) {
+    case TLogSelectTerm::TimeRange:
+      q.SetDateTime("FromDt", plan.Time->FromDateTime);
+      return q.SetDateTime("ToDt", plan.Time->ToDateTime);
+    case TLogSelectTerm::TimeFrom:
+      return q.SetDateTime("FromDt", plan.Time->FromDateTime);
+    case TLogSelectTerm::TimeTo:
+      return q.SetDateTime("ToDt", plan.Time->ToDateTime);
+    case TLogSelectTerm::ClinicID:
+      return q.SetInteger("ClinicID", plan.Patient->ClinicID);
+    case TLogSelectTerm::PatientID:
+      return q.SetText("PatientID", CompactID(plan.Patient->PatientID));
+    case TLogSelectTerm::ImageID:
+      return q.SetText("ImageID", CompactID(plan.Image->ImageID));
+    case TLogSelectTerm::ImagePatientID:
+      return q.SetText("ImagePatientID", CompactID(plan.ImagePatient->PatientID));
+    case TLogSelectTerm::ComputerName:
+      return q.SetText("ComputerName", plan.Computer->ComputerName);
+    case TLogSelectTerm::ClientName:
+      return q.SetText("ClientName", plan.Client->ClientName);
+    case TLogSelectTerm::UserName:
+      return q.SetText("UserName", plan.User->UserName);
+    case TLogSelectTerm::FunctionID:
+      return q.SetInteger("FunctionID", plan.Function->FunctionID);
+  }
 }
 
 }  // namespace
@@ -106,78 +158,14 @@ TIntf<IV3DbDataSet> TOv3MsSqlDacConnection::SelectMessages(const TDbSelectFilter
   std::unique_ptr<TSqlServerQuery> q;
   try {
     q = NewQuery();
+    const TLogSelectPlan plan = LogSelectPlan(filters);
     std::string where;
-    auto add = [&where](const std::string& clause) {
-      where += (where.empty() ? " where " : " and ") + clause;
-    };
-    // The values of the last filter of each class; the clauses of every occurrence.
-    const TCreatedDateTimeFilter* time = nullptr;
-    const TPatientSelectFilter* patient = nullptr;
-    const TImageSelectFilter* image = nullptr;
-    const TImageSelectFilter* imagePatient = nullptr;  // the last one that names a patient
-    const TComputerNameFilter* computer = nullptr;
-    const TClientNameFilter* client = nullptr;
-    const TUserNameFilter* user = nullptr;
-    const TLogFunctionIDFilter* function = nullptr;
-    bool from = false, to = false, clinic = false;
-    for (int i = 0; filters && i < filters->Count(); ++i) {
-      TDbSelectFilter* f = filters->Items(i);
-      if (auto* t = dynamic_cast<TCreatedDateTimeFilter*>(f)) {
-        bool hasFrom = IsSet(t->FromDateTime), hasTo = IsSet(t->ToDateTime);
-        if (hasFrom && hasTo)
-          add("TimeOfMessage>=:FromDt and TimeOfMessage<:ToDt");
-        else if (hasTo)
-          add("TimeOfMessage<:ToDt");
-        else if (hasFrom)
-          add("TimeOfMessage>=:FromDt");
-        from = from || hasFrom;
-        to = to || hasTo;
-        time = t;
-      } else if (auto* p = dynamic_cast<TPatientSelectFilter*>(f)) {
-        if (p->ClinicID != 0) {
-          add("ClinicID=:ClinicID");
-          clinic = true;
-        }
-        add("PatientID=:PatientID");
-        patient = p;
-      } else if (auto* im = dynamic_cast<TImageSelectFilter*>(f)) {
-        // An image of any patient unless the filter names its patient as well.
-        add("ImageID=:ImageID");
-        if (!im->PatientID.empty()) {
-          add("PatientID=:ImagePatientID");
-          imagePatient = im;
-        }
-        image = im;
-      } else if (auto* c = dynamic_cast<TComputerNameFilter*>(f)) {
-        add("ComputerName=:ComputerName");
-        computer = c;
-      } else if (auto* cl = dynamic_cast<TClientNameFilter*>(f)) {
-        add("ClientName=:ClientName");
-        client = cl;
-      } else if (auto* u = dynamic_cast<TUserNameFilter*>(f)) {
-        add("UserName=:UserName");
-        user = u;
-      } else if (auto* fn = dynamic_cast<TLogFunctionIDFilter*>(f)) {
-        add("FunctionID=:FunctionID");
-        function = fn;
-      }
-    }
+    for (TLogSelectTerm term : plan.Terms)
+      where += (where.empty() ? " where " : " and ") + std::string(ClauseOf(term));
     q->SQL = Format("select TOP %d * from SelectLogMessages", {maxCount}) + where +
              " Order by TimeOfMessage Asc";
     q->Prepare();
-    if (to) q->SetDateTime("ToDt", time->ToDateTime);
-    if (from) q->SetDateTime("FromDt", time->FromDateTime);
-    if (patient) {
-      if (clinic) q->SetInteger("ClinicID", patient->ClinicID);
-      // Writers store the compact form; a caller may hold the expanded one.
-      q->SetText("PatientID", CompactID(patient->PatientID));
-    }
-    if (image) q->SetText("ImageID", CompactID(image->ImageID));
-    if (imagePatient) q->SetText("ImagePatientID", CompactID(imagePatient->PatientID));
-    if (computer) q->SetText("ComputerName", computer->ComputerName);
-    if (client) q->SetText("ClientName", client->ClientName);
-    if (user) q->SetText("UserName", user->UserName);
-    if (function) q->SetInteger("FunctionID", function->FunctionID);
+    for (TLogSelectTerm term : plan.Terms) BindTerm(*q, term, plan);
     q->Open();
   } catch (...) {
     q.reset();
@@ -203,7 +191,7 @@ void TOv3MsSqlDacConnection::DeleteMessages(TDateTime startTime, TDateTime endTi
   StartTransaction();
   try {
     auto q = NewQuery();
-    bool hasStart = IsSet(startTime), hasEnd = IsSet(endTime);
+    bool hasStart = IsTimeBound(startTime), hasEnd = IsTimeBound(endTime);
     std::string sql = "Delete from LogMessages";
     if (hasStart || hasEnd) sql += " where";
     if (hasStart) sql += " TimeOfMessage>=:StartTm";
