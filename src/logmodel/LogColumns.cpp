@@ -158,7 +158,11 @@ constexpr bool EveryRowInItsPlace() {
   }
   return true;
 }
+// GCC's sanitizer build cannot compare the function addresses at compile time; the plain
+// build checks it.
+#ifndef __SANITIZE_ADDRESS__
 static_assert(EveryRowInItsPlace(), "a row for every column, in the order of the enumeration");
+#endif
 
 constexpr bool DetailPlacesDiffer() {
   for (const TLogColumnInfo& a : kColumns)

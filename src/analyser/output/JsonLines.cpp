@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <map>
+#include <tuple>
 
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
@@ -339,6 +341,29 @@ constexpr const char* kFieldNames[] = {
     "LogID",    "FunctionID",   "ClinicID",   "PatID",     "PatLink", "ImgID",       "ImgVNum",
     "Text",     "Parameters",   "LogResult",  "ErrorText", "Version", "Source",      "UserName",
     "LinkUser", "ComputerName", "ClientName", "TimeStamp", "ProcID",  "LocationName"};
+// Written for people beside the stored fields, and read past.
+constexpr const char* kReadableNames[] = {"Action", "Result", "Time"};
+
+template <size_t N>
+bool Among(const char* const (&names)[N], std::string_view name) {
+  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+void CheckFieldNames(const TJsonFields& fields) {
+  for (const auto& [name, value] : fields) {
+    if (Among(kFieldNames, name)) continue;
+    if (!Among(kReadableNames, name))
+      throw EMessageRefused("the field \"" + name + "\" is unknown");
+    if (value.kind != TJsonReader::Value::String && value.kind != TJsonReader::Value::Null)
+      throw EMessageRefused(Format("%s must be a text, not %s", {name, Shown(value)}));
+  }
+}
+
+const char* ResultName(uint8_t logResult) {
+  if (logResult == TDbLogMessage::lrFalse) return "failed";
+  if (logResult == TDbLogMessage::lrTrue) return "succeeded";
+  return nullptr;
+}
 
 }  // namespace
 
@@ -423,7 +448,29 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out.resize(static_cast<size_t>(w.end() - out.data()));
 }
 
-void AppendMessageJson(std::string& out, const TDbLogMessage& m) {
+std::string IsoTimeWithOffset(TDateTime t) {
+  int y, mo, d, h, mi, sec, ms;
+  DecodeDate(t, y, mo, d);
+  DecodeTime(t, h, mi, sec, ms);
+  const std::string text = Format("%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3d", {y, mo, d, h, mi, sec, ms});
+  // The zone's offset then: the wall clock read as UTC less the instant it names. A wall clock
+  // that does not come back from the instant (skipped by a clock change) gets none.
+  const std::time_t instant = LocalDateTimeToUnix(t);
+  int y2, mo2, d2, h2, mi2, sec2, ms2;
+  const TDateTime back = UnixToLocalDateTime(instant);
+  DecodeDate(back, y2, mo2, d2);
+  DecodeTime(back, h2, mi2, sec2, ms2);
+  if (std::tie(y, mo, d, h, mi, sec) != std::tie(y2, mo2, d2, h2, mi2, sec2)) return text;
+  const int64_t wall = static_cast<int64_t>(DateSerial(y, mo, d) - kUnixDateDelta) * 86400 +
+                       (h * 60 + mi) * 60 + sec;
+  const int64_t offset = wall - static_cast<int64_t>(instant);
+  constexpr int64_t kLargestOffset = 18 * 3600;
+  if (offset % 60 != 0 || offset > kLargestOffset || offset < -kLargestOffset) return text;
+  const int64_t minutes = (offset < 0 ? -offset : offset) / 60;
+  return text + Format("%s%.2d:%.2d", {offset < 0 ? "-" : "+", minutes / 60, minutes % 60});
+}
+
+void AppendMessageJson(std::string& out, const TDbLogMessage& m, bool readable) {
   std::string scratch[12];
   const std::string_view texts[12] = {
       DecodeLogTextView(m.PatID, scratch[0]),       DecodeLogTextView(m.PatLink, scratch[1]),
@@ -432,7 +479,9 @@ void AppendMessageJson(std::string& out, const TDbLogMessage& m) {
       DecodeLogTextView(m.Version, scratch[6]),     DecodeLogTextView(m.UserName, scratch[7]),
       DecodeLogTextView(m.LinkUser, scratch[8]),    DecodeLogTextView(m.ComputerName, scratch[9]),
       DecodeLogTextView(m.ClientName, scratch[10]), DecodeLogTextView(m.LocationName, scratch[11])};
-  size_t room = 400;  // names, numbers and punctuation
+  const std::string action = readable ? LogFunctionText(m.FunctionID) : std::string();
+  const std::string time = readable && m.TimeStamp != 0 ? IsoTimeWithOffset(m.TimeStamp) : "";
+  size_t room = 500 + action.size() * 6 + time.size();  // names, numbers and punctuation
   for (const auto& t : texts) room += t.size() * 6 + 2;
   const size_t old = out.size();
   out.resize(old + room);
@@ -441,6 +490,10 @@ void AppendMessageJson(std::string& out, const TDbLogMessage& m) {
   w.Number(m.LogID);
   w.Raw(",\"FunctionID\":");
   w.Number(m.FunctionID);
+  if (readable) {
+    w.Raw(",\"Action\":");
+    w.String(action);
+  }
   w.Raw(",\"ClinicID\":");
   w.Number(m.ClinicID);
   w.Raw(",\"PatID\":");
@@ -457,6 +510,11 @@ void AppendMessageJson(std::string& out, const TDbLogMessage& m) {
   w.String(texts[4]);
   w.Raw(",\"LogResult\":");
   w.Number(static_cast<int>(m.LogResult));
+  if (readable) {
+    w.Raw(",\"Result\":");
+    const char* result = ResultName(m.LogResult);
+    result ? w.String(result) : w.Raw("null");
+  }
   w.Raw(",\"ErrorText\":");
   w.String(texts[5]);
   w.Raw(",\"Version\":");
@@ -473,6 +531,10 @@ void AppendMessageJson(std::string& out, const TDbLogMessage& m) {
   w.String(texts[10]);
   w.Raw(",\"TimeStamp\":");
   w.Number(m.TimeStamp);  // the shortest form that reads back to the same double
+  if (readable) {
+    w.Raw(",\"Time\":");
+    time.empty() ? w.Raw("null") : w.String(time);
+  }
   w.Raw(",\"ProcID\":");
   w.Number(m.ProcID);
   w.Raw(",\"LocationName\":");
@@ -483,9 +545,7 @@ void AppendMessageJson(std::string& out, const TDbLogMessage& m) {
 
 void ParseMessageJson(std::string_view line, TDbLogMessage& m) {
   const TJsonFields fields = TJsonReader(line).ReadObject();
-  for (const auto& [name, value] : fields)
-    if (std::find(std::begin(kFieldNames), std::end(kFieldNames), name) == std::end(kFieldNames))
-      throw EMessageRefused("the field \"" + name + "\" is unknown");
+  CheckFieldNames(fields);
   m.Clear();
   m.SetValues(
       Int32Field(fields, "LogID"), Int32Field(fields, "FunctionID"), Int32Field(fields, "ClinicID"),

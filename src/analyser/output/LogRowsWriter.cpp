@@ -46,7 +46,7 @@ void TLogRowsWriter::WriteHeader() {
 
 void TLogRowsWriter::Write(const TDbLogMessage& m) {
   if (form_ == TLogRowsForm::JsonLines) {
-    AppendMessageJson(buffer_, m);
+    AppendMessageJson(buffer_, m, readableJson_);
     buffer_ += '\n';
   } else {
     WriteHeader();

@@ -29,6 +29,10 @@ class TLogRowsWriter {
   TLogRowsWriter(const TLogRowsWriter&) = delete;
   TLogRowsWriter& operator=(const TLogRowsWriter&) = delete;
 
+  // JSON Lines also carry the readable fields (time with its offset, action, result) beside the
+  // stored ones: for files handed to a person. ovlog's output stays the stored fields alone.
+  void SetReadableJson(bool on) { readableJson_ = on; }
+
   void Write(const TDbLogMessage& m);
   // Writes what is buffered; the header line too when no row came.
   void Finish();
@@ -42,6 +46,7 @@ class TLogRowsWriter {
   TLogRowsColumns columns_;
   bool patientLinkMode_;
   TFormatSettings fs_;
+  bool readableJson_ = false;
   bool headerWritten_ = false;
   std::string buffer_;
   std::vector<std::string> cells_;

@@ -27,6 +27,7 @@ int SaveShownRows(const TLogMessageList& list, TLogRowsForm form, const std::str
     std::ofstream out(Os::PathOf(part), std::ios::binary | std::ios::trunc);
     if (!out) fail(std::strerror(errno));
     TLogRowsWriter writer(out, form, ShownColumns(list), list.PatientLinkMode());
+    writer.SetReadableJson(true);
     for (const TDbLogMessage* m : list.Rows()) writer.Write(*m);
     writer.Finish();
     out.close();

@@ -1,7 +1,8 @@
 #pragma once
 // The rows the list shows, saved to a file as CSV (the visible columns in view order, a header
 // line first, cells that a spreadsheet would run as formulas made harmless) or as JSON Lines
-// (every field of each message), with the writers that ovlog prints with.
+// (every field of each message, with readable time, action and result beside the stored
+// fields), with the writers that ovlog prints with.
 
 #include <string>
 

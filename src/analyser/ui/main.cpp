@@ -15,6 +15,7 @@
 #include "core/KrnLang.h"
 #include "logmodel/OrvantaBasicCore.h"
 #include "settings/ui/KrnQtPlatform.h"
+#include "settings/ui/KrnSettingsTestWorker.h"
 
 #ifndef OV_VERSION_TEXT
 #define OV_VERSION_TEXT "0.0.0.0"
@@ -73,10 +74,11 @@ int main(int argc, char* argv[]) {
     rc = QApplication::exec();
   }
   UninstallQtPlatform();
-  // The settings are saved. A connect abandoned in a client library may hold its worker thread
-  // until the kind's timeout: the program does not wait for it, nor tear the library down
-  // under it.
-  if (!TDbWorker::WaitForAllThreads(kWorkerGrace)) {
+  // The settings are saved. A connect abandoned in a client library (a load's or a settings
+  // test's) may hold its thread until the kind's timeout: the program does not wait for it,
+  // nor tear the library down under it.
+  if (!TDbWorker::WaitForAllThreads(kWorkerGrace) ||
+      !TSettingsTestWorker::WaitForAllThreads(kWorkerGrace)) {
     std::fflush(nullptr);
     _exit(rc);
   }

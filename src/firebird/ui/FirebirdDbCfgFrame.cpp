@@ -24,13 +24,12 @@
 
 namespace {
 
-constexpr int kServerText = 1999;          // "Server"
-constexpr int kPortNumberText = 3210;      // "Port number"
-constexpr int kUserNameText = 1493;        // "User name"
-constexpr int kAutoDetectText = 1839;      // "Leave blank for auto detect"
-constexpr int kPasswordText = 764;         // "Password:"
-constexpr int kDatabaseText = 499;         // "&Database"
-constexpr int kTestConnectionText = 1853;  // "Test connection"
+constexpr int kServerText = 1999;      // "Server"
+constexpr int kPortNumberText = 3210;  // "Port number"
+constexpr int kUserNameText = 1493;    // "User name"
+constexpr int kAutoDetectText = 1839;  // "Leave blank for auto detect"
+constexpr int kPasswordText = 764;     // "Password:"
+constexpr int kDatabaseText = 499;     // "&Database"
 constexpr int kOrvantaFirebirdPort = 30500;
 
 }  // namespace
@@ -85,12 +84,9 @@ TFirebirdDbCfgFrame::TFirebirdDbCfgFrame(TFrameOwner owner) : TObjectSettingsFra
     grid->addWidget(edit, row++, 1);
   }
   grid->addWidget(SelectDbPathBtn, 1, 2);
-  TestConnectionBtn = new QPushButton(Q(GetText(kTestConnectionText)), this);
-  TestConnectionBtn->setObjectName("TestConnectionBtn");
-  TestConnectionBtn->setAutoDefault(false);
+  grid->addLayout(NewTestConnection(), row++, 1);
   connect(TestConnectionBtn, &QPushButton::clicked, this,
           &TFirebirdDbCfgFrame::TestConnectionBtnClick);
-  grid->addWidget(TestConnectionBtn, row++, 1, Qt::AlignLeft);
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(row, 1);
 }

@@ -6,7 +6,6 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QToolButton;
 class TFirebirdDbSettings;
 
@@ -29,7 +28,7 @@ class TFirebirdDbCfgFrame : public TObjectSettingsFrame {
   void SelectDbPathBtnClick();
   // Opens a separate connection on the entered settings as the analyser would (connect and
   // version check) and says in an information box which operations on the log the login may
-  // do; any failure goes to an error box instead.
+  // do; any failure goes to an error box instead. Runs on a thread of its own.
   void TestConnectionBtnClick();
 
   QLabel* ServerLabel;
@@ -41,7 +40,6 @@ class TFirebirdDbCfgFrame : public TObjectSettingsFrame {
   QLineEdit* UserNameEdit;
   QLabel* PasswordLabel;
   QLineEdit* PasswordEdit;
-  QPushButton* TestConnectionBtn;
 
  private:
   TFirebirdDbSettings& FirebirdSettings() const;

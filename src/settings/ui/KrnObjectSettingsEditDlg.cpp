@@ -86,3 +86,8 @@ void TObjectSettingsEditForm::OkBtnClick() {
   }
   accept();
 }
+
+void TObjectSettingsEditForm::done(int result) {
+  if (frame_) frame_->AbandonTest();
+  QDialog::done(result);
+}

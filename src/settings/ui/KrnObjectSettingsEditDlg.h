@@ -33,6 +33,10 @@ class TObjectSettingsEditForm : public QDialog {
   QWidget* DbCfgPanel;
   TObjectSettingsFrame* Frame() const { return frame_; }
 
+  // However the dialog closes (OK, Cancel, Escape), a connection test still running is given
+  // up, so its result shows nowhere.
+  void done(int result) override;
+
  private:
   void OkBtnClick();
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kTestConnectionText = 1853;  // "Test connection"
 constexpr int kTestedText = 1872;          // "... There are %d patients and %d images."
 constexpr int kDatabaseFolderText = 1873;  // "Database folder: %s"
 
@@ -23,14 +22,9 @@ constexpr int kDatabaseFolderText = 1873;  // "Database folder: %s"
 TSqlServerDacCfgFrame::TSqlServerDacCfgFrame(TFrameOwner owner) : TSqlServerCfgFrame(owner, true) {
   setObjectName("SqlServerDacCfgFrame");
 
-  TestConnectionBtn = new QPushButton("?Test connection", this);
-  TestConnectionBtn->setObjectName("TestConnectionBtn");
-  TestConnectionBtn->setAutoDefault(false);
-  Grid->addWidget(TestConnectionBtn, Grid->rowCount(), 1, Qt::AlignLeft);
+  Grid->addLayout(NewTestConnection(), Grid->rowCount(), 1);
   connect(TestConnectionBtn, &QPushButton::clicked, this,
           &TSqlServerDacCfgFrame::TestConnectionBtnClick);
-
-  TestConnectionBtn->setText(QString::fromStdString(GetText(kTestConnectionText)));
   // The settings dialog takes the frame's size as it is made.
   resize(sizeHint().expandedTo(QSize(391, 0)));
 }

@@ -4,8 +4,6 @@
 
 #include "sqlserver/ui/SqlServerCfgFrame.h"
 
-class QPushButton;
-
 class TSqlServerDacCfgFrame : public TSqlServerCfgFrame {
   Q_OBJECT
 
@@ -14,8 +12,6 @@ class TSqlServerDacCfgFrame : public TSqlServerCfgFrame {
 
   // Opens a separate connection on the entered settings as the analyser would, counts
   // patients and images, finds the data folder, and reports in an information box; any
-  // failure goes to an error box instead.
+  // failure goes to an error box instead. Runs on a thread of its own.
   void TestConnectionBtnClick();
-
-  QPushButton* TestConnectionBtn;
 };

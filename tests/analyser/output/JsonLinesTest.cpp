@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/KrnDateUtils.h"
 
@@ -59,8 +60,16 @@ TEST(JsonLines, StrictInputRefusesWhatCannotBeStoredAsWritten) {
       {R"({"PatID":4711})", TOutcome::Refused, "PatID must be a text, not 4711"},
       {R"({"Text":["a",{"b":[1]}]})", TOutcome::Refused,
        "Text must be a text, not [\"a\",{\"b\":[1]}]"},
+      // The readable fields are read past, texts or nulls only.
+      {R"({"FunctionID":12,"Action":"Moved image","Result":"failed","Time":"yesterday"})",
+       TOutcome::Read, ""},
+      {R"({"Action":null,"Result":null,"Time":null})", TOutcome::Read, ""},
+      {R"({"Time":46357.6})", TOutcome::Refused, "Time must be a text, not 46357.6"},
+      {R"({"Result":false})", TOutcome::Refused, "Result must be a text, not false"},
+      {R"({"Action":"x","Action":"y"})", TOutcome::Refused, "the field \"Action\" appears twice"},
       // Names.
       {R"({"PatientID":"4711"})", TOutcome::Refused, "the field \"PatientID\" is unknown"},
+      {R"({"time":"2026-12-01"})", TOutcome::Refused, "the field \"time\" is unknown"},
       {R"({"Txet":"x","Text":"y"})", TOutcome::Refused, "the field \"Txet\" is unknown"},
       {R"({"ClinicID":1,"ClinicID":3})", TOutcome::Refused, "the field \"ClinicID\" appears twice"},
       // Times a log line can hold: the years 1 to 9999.
@@ -166,9 +175,52 @@ TEST(JsonLines, WrittenMessagesReadBackUnchanged) {
   m.UserName = "M\xC3\xBCller";
   m.TimeStamp = At(2026, 12, 1, 10, 20, 30, 123);
   m.ProcID = 4294967295u;
-  std::string line;
-  AppendMessageJson(line, m);
-  const TParsed p = Parse(line);
-  ASSERT_EQ(p.outcome, TOutcome::Read) << line << ": " << p.error;
-  EXPECT_TRUE(p.message == m) << line;
+  for (bool readable : {false, true}) {
+    std::string line;
+    AppendMessageJson(line, m, readable);
+    EXPECT_EQ(line.find("\"Action\"") != std::string::npos, readable) << line;
+    const TParsed p = Parse(line);
+    ASSERT_EQ(p.outcome, TOutcome::Read) << line << ": " << p.error;
+    EXPECT_TRUE(p.message == m) << line;
+  }
+}
+
+TEST(JsonLines, ReadableFieldsStandBesideTheStoredOnes) {
+  struct Case {
+    int32_t function;
+    uint8_t result;
+    TDateTime time;
+    std::vector<std::string> parts;  // in this order in the line
+  } cases[] = {
+      {12,
+       TDbLogMessage::lrFalse,
+       At(2026, 11, 11, 20, 18, 3, 250),
+       {R"("FunctionID":12,"Action":"Deleted image",)", R"("LogResult":1,"Result":"failed",)",
+        R"(,"Time":"2026-11-11T20:18:03.250)"}},
+      {7,
+       TDbLogMessage::lrTrue,
+       At(2026, 1, 2, 3, 4, 5),
+       {R"("Action":"Added image",)", R"("Result":"succeeded",)",
+        R"("Time":"2026-01-02T03:04:05.000)"}},
+      // No result, an unknown function, no time.
+      {99,
+       TDbLogMessage::lrNone,
+       0,
+       {R"("Action":"Unknown function 99",)", R"("Result":null,)", R"("Time":null,)"}},
+      {0, 7, 0, {R"("Action":"",)", R"("LogResult":7,"Result":null,)"}},
+  };
+  for (const Case& c : cases) {
+    TDbLogMessage m;
+    m.FunctionID = c.function;
+    m.LogResult = c.result;
+    m.TimeStamp = c.time;
+    std::string line;
+    AppendMessageJson(line, m, true);
+    size_t at = 0;
+    for (const std::string& part : c.parts) {
+      const size_t found = line.find(part, at);
+      ASSERT_NE(found, std::string::npos) << part << " in " << line;
+      at = found + part.size();
+    }
+  }
 }

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +27,12 @@
 #include "firebird/ui/FirebirdDbCfgFrame.h"
 #include "kinds/DatabaseKinds.h"
 #include "settings/KrnMemStorage.h"
+#include "settings/ui/KrnObjectSettingsEditDlg.h"
+#include "settings/ui/KrnSettingsTestWorker.h"
 #include "sqlserver/Ov3MsSqlDacConnection.h"
 #include "sqlserver/SqlServerSettings.h"
 #include "sqlserver/ui/SqlServerDacCfgFrame.h"
+#include "support/SilentListener.h"
 #include "support/TestDoubles.h"
 
 namespace {
@@ -67,6 +71,32 @@ class WindowDatabaseFrames : public ::testing::Test {
 
 using WindowSqlServerFrame = WindowDatabaseFrames;
 using WindowFirebirdFrame = WindowDatabaseFrames;
+using WindowFrameTests = WindowDatabaseFrames;
+
+using TClock = std::chrono::steady_clock;
+
+double SecondsSince(TClock::time_point t) {
+  return std::chrono::duration<double>(TClock::now() - t).count();
+}
+
+// The settings of kind typeID in a store, pointing at a server on port that gives up after
+// seconds.
+TIntf<ISettingsStorage> SilentSettings(const std::string& typeID, int port, int seconds) {
+  TIntf<ISettingsStorage> store = KrnNewIntf<ISettingsStorage, TMemStorage>();
+  if (typeID == Ov3FirebirdTypeID) {
+    store->WriteString("FirebirdDb", "Server", "127.0.0.1/" + std::to_string(port));
+    store->WriteString("FirebirdDb", "DbFilename", "/x.fdb");
+    store->WriteInteger("FirebirdDb", "ConnectTimeout", seconds);
+  } else {
+    store->WriteString("SqlServerDac", "DataSource", "127.0.0.1");
+    store->WriteInteger("SqlServerDac", "Port", port);
+    store->WriteString("SqlServerDac", "InitialCatalog", "x");
+    store->WriteBool("SqlServerDac", "UseIntegratedSecurity", false);
+    store->WriteString("SqlServerDac", "UserName", "u");
+    store->WriteInteger("SqlServerDac", "LoginTimeout", seconds);
+  }
+  return store;
+}
 
 // ---------------------------------------------------------------- SQL Server
 
@@ -253,15 +283,103 @@ TEST_F(WindowSqlServerFrame, TestWithoutAServerShowsTheErrorBox) {
   frame->LoadFromStorage(*NewStore());
   frame->ServerEdit->clear();
   frame->DatabaseEdit->setText("OrvantaDb");
-  QTest::mouseClick(frame->TestConnectionBtn, Qt::LeftButton);
+  ASSERT_TRUE(RunConnectionTest(*frame));
   ASSERT_EQ(dialogs.texts, std::vector<std::string>{"Hostname SQL server not defined"});
   EXPECT_EQ(dialogs.kinds[0], TMsgDlgType::mtError);
-  // The hourglass lasts for the whole test, the box included, and goes with it.
-  EXPECT_EQ(dialogs.cursors[0], crHourGlass);
-  EXPECT_EQ(ScreenCursor(), crDefault);
+  // The test ran on a thread of its own: no hourglass over the dialog; its status line is
+  // cleared.
+  EXPECT_EQ(dialogs.cursors[0], crDefault);
+  EXPECT_EQ(frame->TestStatusLabel->text(), "");
   // The test used its own copy of the settings: the frame's controls are as they were.
   EXPECT_EQ(frame->ServerEdit->text(), "");
   EXPECT_EQ(frame->DatabaseEdit->text(), "OrvantaDb");
+}
+
+// ---------------------------------------------------------------- both
+
+TEST_F(WindowFrameTests, ASilentServerKeepsTheDialogUsableAndCancelOrEscapeAbandonTheTest) {
+  SilentListener silent;
+  enum How { kCancel, kEscape };
+  for (const char* typeID : {Ov3DbSqlServerTypeID, Ov3FirebirdTypeID}) {
+    for (How how : {kCancel, kEscape}) {
+      SCOPED_TRACE(std::string(typeID) + (how == kCancel ? " Cancel" : " Escape"));
+      TIntf<ISettingsStorage> store = SilentSettings(typeID, silent.Port(), 3);
+      const int clientsBefore = silent.Accepted();
+      TObjectSettingsEditForm dlg(nullptr);
+      double clickTook = -1;
+      bool testing = false, typed = false;
+      std::string status;
+      TClock::time_point asked{};
+      // Once the dialog shows: the test is started, and once the server holds its connection,
+      // a field takes typing and the dialog is closed.
+      QTimer watch;
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        TObjectSettingsFrame* frame = dlg.Frame();
+        if (!frame || !dlg.isVisible() || asked != TClock::time_point{}) return;
+        if (clickTook < 0) {
+          const TClock::time_point click = TClock::now();
+          QTest::mouseClick(frame->TestConnectionBtn, Qt::LeftButton);
+          clickTook = SecondsSince(click);
+          status = frame->TestStatusLabel->text().toStdString();
+          return;
+        }
+        if (silent.Accepted() == clientsBefore) return;
+        testing = frame->Testing();
+        auto* edit = frame->findChild<QLineEdit*>("ServerEdit");
+        edit->setFocus();
+        QTest::keyClicks(edit, "x");
+        typed = edit->text().endsWith("x");
+        asked = TClock::now();
+        if (how == kCancel)
+          QTest::mouseClick(dlg.CancelBtn, Qt::LeftButton);
+        else
+          QTest::keyClick(edit, Qt::Key_Escape);
+      });
+      watch.start(10);
+      const TClock::time_point start = TClock::now();
+      EXPECT_FALSE(dlg.Execute(registry.FindByTypeID(typeID), *store));
+      ASSERT_NE(asked, TClock::time_point{}) << "the server saw no connect";
+      EXPECT_LT(SecondsSince(asked), 0.5);
+      EXPECT_LT(SecondsSince(start), 2.5);  // well before the 3 s the server is given
+      EXPECT_GE(clickTook, 0);
+      EXPECT_LT(clickTook, 0.5);
+      EXPECT_EQ(status, "Testing...");
+      EXPECT_TRUE(testing);
+      EXPECT_TRUE(typed);
+      EXPECT_FALSE(dlg.Frame()->Testing());
+      EXPECT_TRUE(dialogs.texts.empty()) << dialogs.texts[0];
+    }
+  }
+  // The abandoned tests end by their own timeout, and nothing of them reaches the user.
+  EXPECT_TRUE(TSettingsTestWorker::WaitForAllThreads(std::chrono::seconds(15)));
+  QApplication::processEvents();
+  EXPECT_TRUE(dialogs.texts.empty()) << dialogs.texts[0];
+}
+
+TEST_F(WindowFrameTests, ASilentServerLeftToItsTimeoutIsNamedInTheErrorBox) {
+  SilentListener silent;
+  const std::string port = std::to_string(silent.Port());
+  struct Case {
+    const char* typeID;
+    std::string named;
+  } cases[] = {{Ov3DbSqlServerTypeID, "127.0.0.1," + port},
+               {Ov3FirebirdTypeID, "127.0.0.1, port " + port + ", did not answer within 1 s"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typeID);
+    dialogs.texts.clear();
+    std::unique_ptr<TObjectSettingsFrameBase> base(
+        registry.FindByTypeID(c.typeID)->CreateFrame(nullptr));
+    auto* frame = dynamic_cast<TObjectSettingsFrame*>(base.get());
+    ASSERT_NE(frame, nullptr);
+    frame->LoadFromStorage(*SilentSettings(c.typeID, silent.Port(), 1));
+    const TClock::time_point start = TClock::now();
+    ASSERT_TRUE(RunConnectionTest(*frame, std::chrono::seconds(10)));
+    EXPECT_LT(SecondsSince(start), 5.0);
+    ASSERT_EQ(dialogs.texts.size(), 1u);
+    EXPECT_EQ(dialogs.kinds[0], TMsgDlgType::mtError);
+    EXPECT_NE(dialogs.texts[0].find(c.named), std::string::npos) << dialogs.texts[0];
+    EXPECT_EQ(frame->TestStatusLabel->text(), "");
+  }
 }
 
 // ---------------------------------------------------------------- Firebird

@@ -44,7 +44,7 @@ class WindowFirebirdFrameOnServer : public FirebirdTest {
   std::string Test(TFirebirdDbCfgFrame& frame, TMsgDlgType expectedKind) {
     dialogs.texts.clear();
     dialogs.kinds.clear();
-    QTest::mouseClick(frame.TestConnectionBtn, Qt::LeftButton);
+    if (!RunConnectionTest(frame)) return "still testing";
     if (dialogs.texts.size() != 1) return std::to_string(dialogs.texts.size()) + " boxes";
     EXPECT_EQ(dialogs.kinds[0], expectedKind);
     return dialogs.texts[0];

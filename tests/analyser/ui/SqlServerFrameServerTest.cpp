@@ -48,7 +48,7 @@ class WindowSqlServerFrameOnServer : public SqlServerDbTest {
   std::string Test(TSqlServerDacCfgFrame& frame, TMsgDlgType expectedKind) {
     dialogs.texts.clear();
     dialogs.kinds.clear();
-    QTest::mouseClick(frame.TestConnectionBtn, Qt::LeftButton);
+    if (!RunConnectionTest(frame)) return "(still testing)";
     if (dialogs.texts.empty()) return "(no box)";
     if (dialogs.texts.size() > 1) return "(several boxes)";
     EXPECT_EQ(dialogs.kinds[0], expectedKind);

@@ -7,6 +7,7 @@
 #include "analyser/connect/DbWorker.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnLang.h"
+#include "settings/ui/KrnSettingsTestWorker.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -19,7 +20,9 @@ int main(int argc, char** argv) {
   lang.AddResourceName("remotexray");
   lang.SetActive(true);
   const int rc = RUN_ALL_TESTS();
-  // Database workers still closing end before the program does.
-  if (!TDbWorker::WaitForAllThreads(std::chrono::seconds(30))) return 1;
+  // Database workers and settings tests still closing end before the program does.
+  if (!TDbWorker::WaitForAllThreads(std::chrono::seconds(30)) ||
+      !TSettingsTestWorker::WaitForAllThreads(std::chrono::seconds(30)))
+    return 1;
   return rc;
 }

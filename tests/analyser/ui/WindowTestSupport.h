@@ -8,15 +8,27 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/KrnApp.h"
 #include "core/KrnCursor.h"
+#include "settings/ui/KrnObjectSettingsFrame.h"
 #include "settings/ui/KrnShellDialogs.h"
+
+// Presses the frame's Test connection and waits (events processed) until its result came;
+// false when the test still runs after timeout.
+inline bool RunConnectionTest(TObjectSettingsFrame& frame,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+  QTest::mouseClick(frame.TestConnectionBtn, Qt::LeftButton);
+  return QTest::qWaitFor([&] { return !frame.Testing(); }, static_cast<int>(timeout.count()));
+}
 
 // Runs handler on the next widget of class D that find returns visible (handler closes it).
 template <class D>
