@@ -242,6 +242,8 @@ TEST_F(InvestigationFlow, ATypedPatientOrImageLoadsItsWholeHistoryWhateverTheTim
     EXPECT_TRUE(form->HistoryIdEdit->toolTip().isEmpty());
   }
   EXPECT_TRUE(dialogs.texts.empty());
+  form->resize(1024, 640);
+  SavePicture(form.get(), "window-history-of-an-image.png");
 }
 
 TEST_F(InvestigationFlow, AnIdentifierThatCannotBeReadIsMarkedAndNamedAndLoadsNothing) {
