@@ -57,9 +57,11 @@ TLogAnalyserWorkspace::TLogAnalyserWorkspace(ILogAnalyserWindow& window, ITimer&
   selector_.OnChange = [this] { DatabaseSelectionChanged(); };
   // The settings dialog shows what DbCfg.ini holds now, and stores what OK accepts at once.
   selector_.BeforeEdit = [this] { selector_.Refresh(*IniFileStore(files_.DbCfgFileName)); };
+  // Accepted settings may name another source: none of the old one's messages stay on show.
   selector_.OnEdited = [this] {
     SaveSettings();
     reconnect_ = true;
+    DatabaseSelectionChanged();
   };
 }
 
@@ -166,10 +168,7 @@ void TLogAnalyserWorkspace::LoadHistory(const TLogHistorySubject& subject) {
   if (CancelRequested()) return;
   std::stable_sort(messages_.begin(), messages_.end(),
                    [](const auto& a, const auto& b) { return a->TimeStamp < b->TimeStamp; });
-  int timeColumn = TLogMessageList::NoColumn;
-  for (int i = 0; i < list_.ColumnCount(); ++i)
-    if (list_.ColumnTag(i) == lcTimeStamp) timeColumn = i;
-  list_.SetSort(timeColumn, TSortDirection::sdAscending);
+  SortByTime();
   view_.Apply();
 }
 
@@ -238,6 +237,10 @@ void TLogAnalyserWorkspace::SaveSettings() {
 
 void TLogAnalyserWorkspace::ApplyColumns() {
   ApplyColumnLayout(settings_, list_);
+}
+
+void TLogAnalyserWorkspace::SortByTime() {
+  list_.SetSort(list_.ColumnWithTag(lcTimeStamp), TSortDirection::sdAscending);
 }
 
 void TLogAnalyserWorkspace::StoreColumnWidths() {

@@ -97,6 +97,8 @@ class TLogAnalyserWorkspace {
   void SaveSettings();
   // The list's columns from the settings, and back (setup/ColumnLayout.h).
   void ApplyColumns();
+  // Sorts the list by time, ascending (no sort when the Time column is hidden).
+  void SortByTime();
   void StoreColumnWidths();
   void StoreColumnLayout();
 

@@ -52,6 +52,9 @@ class TSqlServerSettings : public TObjectSettings {
   // when it differs from that default, never shown.
   std::string CipherKey;
 
+  // The section said whether to use Windows Authentication (else the rule below gave it).
+  bool IntegratedSecurityStored() const { return integratedSecurityStored_; }
+
  private:
   // UseIntegratedSecurity when the section does not say: on unless a login is named.
   bool DefaultIntegratedSecurityFor(const std::string& userName) const;

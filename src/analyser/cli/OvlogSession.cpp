@@ -57,22 +57,17 @@ TLogSelection SelectionOptions(const TArgs& a) {
     s.Function = id;
   }
   if (a.Has("--patient")) {
-    std::string p = a.Get("--patient");
-    size_t colon = p.find(':');
-    int clinic;
-    // An empty identifier would match nothing on one kind and fail on another.
-    if (colon == std::string::npos || !TryStrToInt(p.substr(0, colon), clinic) ||
-        CompactID(p.substr(colon + 1)).empty())
+    int32_t clinic = 0;
+    std::string id;
+    if (!ReadPatientText(a.Get("--patient"), false, clinic, id))
       throw TUsageError("--patient needs CLINIC:ID");
-    s.Patient = TLogSelection::TPatient{clinic, p.substr(colon + 1)};
+    s.Patient = TLogSelection::TPatient{clinic, id};
   }
   if (a.Has("--image")) {
     // IMAGE, or PATIENT:IMAGE for the image of one patient only.
-    std::string i = a.Get("--image");
-    size_t colon = i.find(':');
-    std::string patient = colon == std::string::npos ? std::string() : i.substr(0, colon);
-    std::string image = colon == std::string::npos ? i : i.substr(colon + 1);
-    if (CompactID(image).empty()) throw TUsageError("--image needs [PATIENT:]IMAGE");
+    std::string patient, image;
+    if (!ReadImageText(a.Get("--image"), patient, image))
+      throw TUsageError("--image needs [PATIENT:]IMAGE");
     s.Image = TLogSelection::TImage{patient, image};
   }
   return s;

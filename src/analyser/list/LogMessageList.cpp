@@ -41,6 +41,12 @@ int TLogMessageList::ColumnTag(int column) const {
   return CheckedColumn(column).Tag;
 }
 
+int TLogMessageList::ColumnWithTag(int tag) const {
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (columns_[static_cast<size_t>(i)].Tag == tag) return i;
+  return NoColumn;
+}
+
 const std::string& TLogMessageList::ColumnCaption(int column) const {
   return CheckedColumn(column).Caption;
 }

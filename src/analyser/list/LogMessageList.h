@@ -46,6 +46,8 @@ class TLogMessageList {
   void ClearColumns();
   int ColumnCount() const { return static_cast<int>(columns_.size()); }
   int ColumnTag(int column) const;
+  // The column shown for tag; NoColumn when it is hidden.
+  int ColumnWithTag(int tag) const;
   const std::string& ColumnCaption(int column) const;
   int ColumnWidth(int column) const;
   // The window reports a resize; nothing is notified.

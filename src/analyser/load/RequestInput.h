@@ -2,6 +2,7 @@
 // Readings that the front ends share when they fill a load request from what a user typed;
 // each front end words its own errors.
 
+#include <cstdint>
 #include <string>
 
 #include "core/KrnDateTime.h"
@@ -13,3 +14,8 @@ bool ReadRegionalDateTime(const std::string& text, TDateTime& t);
 std::string DateTimeFormHint();
 // A maximum count: a whole number of at least 0, blanks around it allowed.
 bool ReadMaxCount(const std::string& text, int& count);
+// A patient as typed: "CLINIC:ID", or "ID" alone (clinic 0: every clinic) when anyClinic.
+bool ReadPatientText(const std::string& text, bool anyClinic, int32_t& clinic, std::string& id);
+// An image as typed: "IMAGE", "PATIENT:IMAGE" or "CLINIC:PATIENT:IMAGE" (patient "" when
+// not named; the clinic only places the patient).
+bool ReadImageText(const std::string& text, std::string& patient, std::string& image);

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,12 +11,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <exception>
 #include <utility>
 
@@ -31,6 +32,7 @@
 #include "analyser/ui/LogMessagesView.h"
 #include "analyser/ui/LogSearchBar.h"
 #include "analyser/ui/MessageDetailPane.h"
+#include "analyser/ui/PaletteTints.h"
 #include "analyser/ui/SaveRowsButton.h"
 #include "analyser/ui/TimePresetsButton.h"
 #include "analyser/ui/TimelineChart.h"
@@ -53,7 +55,8 @@ namespace {
 
 constexpr const char* kDesignedCaption = "Orvanta Log Analyser";
 constexpr int kFilterDelayMs = 1500;
-constexpr int kDesignedWidth = 768, kDesignedHeight = 560;
+// The first window's size: the list beside the detail pane shows every default column.
+constexpr int kDesignedWidth = 1024, kDesignedHeight = 640;
 // "Messages around this one": this many minutes either side.
 constexpr int kAroundMinutes = 5;
 // How far an unreadable date edit's background moves towards red.
@@ -88,11 +91,6 @@ QPushButton* NewButton(const char* name, const QString& text, QWidget* parent) {
 int DateEditWidth(const QLineEdit* edit) {
   const QString sample = Q(DateTimeToStr(EncodeDate(2000, 12, 28) + EncodeTime(20, 58, 58, 0)));
   return edit->fontMetrics().horizontalAdvance(sample + "MMM");
-}
-
-QColor Mix(const QColor& a, const QColor& b, double share) {
-  auto mix = [share](int x, int y) { return x + static_cast<int>(std::lround((y - x) * share)); };
-  return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
 }
 
 }  // namespace
@@ -186,7 +184,7 @@ void TLogAnalyserMainForm::BuildControls() {
 
   BuildStatusBar();
   BindCommands();
-  resize(kDesignedWidth, kDesignedHeight);
+  resize(QSize(kDesignedWidth, kDesignedHeight).boundedTo(screen()->availableSize()));
 }
 
 void TLogAnalyserMainForm::BuildQueryPanel() {
@@ -235,9 +233,32 @@ void TLogAnalyserMainForm::BuildQueryPanel() {
 
   // The filter and the maximum count stand beside the time range's lower part; room to the
   // right stays free.
+  // Start from a patient or an image: its whole history, whatever the time range.
+  HistoryLabel = NewLabel("HistoryLabel", "Histor&y of:", QueryPanel, right);
+  HistoryKindCombo = new QComboBox(QueryPanel);
+  HistoryKindCombo->setObjectName("HistoryKindCombo");
+  HistoryKindCombo->addItems({"Patient", "Image"});
+  HistoryIdEdit = NewEdit("HistoryIdEdit", QueryPanel);
+  HistoryLabel->setBuddy(HistoryIdEdit);
+  HistoryKindCombo->setCurrentIndex(1);
+  HistoryBtn = NewButton("HistoryBtn", "Show", QueryPanel);
+  HistoryBtn->setToolTip("Load every message about this patient or image (Enter in the edit)");
+  ShowHistoryHint();
+  // Wide enough for the longer hint, the image's.
+  HistoryIdEdit->setMinimumWidth(
+      HistoryIdEdit->fontMetrics().horizontalAdvance(HistoryIdEdit->placeholderText() + "MM"));
+  HistoryKindCombo->setCurrentIndex(0);
+  ShowHistoryHint();
+  auto* history = new QHBoxLayout;
+  history->addWidget(HistoryKindCombo);
+  history->addWidget(HistoryIdEdit, 1);
+  history->addWidget(HistoryBtn);
+
   auto* grid = new QGridLayout(QueryPanel);
   grid->addWidget(TimeRangeGroup, 0, 0, 3, 1);
   grid->setRowStretch(0, 1);
+  grid->addWidget(HistoryLabel, 0, 1, Qt::AlignBottom);
+  grid->addLayout(history, 0, 2, Qt::AlignBottom);
   grid->addWidget(TextFilterLabel, 1, 1);
   grid->addWidget(TextFilterEdit, 1, 2);
   grid->addWidget(MaxMessagesLabel, 2, 1);
@@ -280,6 +301,13 @@ void TLogAnalyserMainForm::BindCommands() {
   });
   for (QLineEdit* e : {FromDateTimeEdit, ToDateTimeEdit, MaxMessagesEdit})
     connect(e, &QLineEdit::returnPressed, this, &TLogAnalyserMainForm::LoadBtnClick);
+  connect(HistoryIdEdit, &QLineEdit::returnPressed, this, &TLogAnalyserMainForm::HistoryBtnClick);
+  connect(HistoryBtn, &QPushButton::clicked, this, &TLogAnalyserMainForm::HistoryBtnClick);
+  connect(HistoryIdEdit, &QLineEdit::textChanged, this, [this] { MarkEdit(HistoryIdEdit, {}); });
+  connect(HistoryKindCombo, &QComboBox::currentIndexChanged, this, [this] {
+    MarkEdit(HistoryIdEdit, {});
+    ShowHistoryHint();
+  });
   for (QLineEdit* e : {FromDateTimeEdit, ToDateTimeEdit})
     connect(e, &QLineEdit::textChanged, this, [this, e] { MarkDateEdit(e); });
   connect(MaxMessagesEdit, &QLineEdit::textChanged, this, &TLogAnalyserMainForm::MarkMaxEdit);
@@ -321,10 +349,39 @@ void TLogAnalyserMainForm::FormCreate(const TAnalyserFiles& files) {
   CancelBtn->setEnabled(false);
 
   BuildInvestigation();
+  SetTabOrder();
 
   ws_->LoadSettings(true);
   ws_->ApplyColumns();
+  // Messages come in time order unless the user kept another sort.
+  if (ws_->List().SortColumn() == TLogMessageList::NoColumn) ws_->SortByTime();
   RestoreWindowState();
+}
+
+void TLogAnalyserMainForm::SetTabOrder() {
+  // As the controls stand: top to bottom, left to right; the database first.
+  const QList<QWidget*> chain = {DbCfgFrame->DbSelector,
+                                 DbCfgFrame->SelectDbBtn,
+                                 FromDateTimeEdit,
+                                 FromCalendarBtn,
+                                 ToDateTimeEdit,
+                                 ToCalendarBtn,
+                                 TimePresetsBtn,
+                                 HistoryKindCombo,
+                                 HistoryIdEdit,
+                                 HistoryBtn,
+                                 TextFilterEdit,
+                                 MaxMessagesEdit,
+                                 LoadBtn,
+                                 ExportBtn,
+                                 CancelBtn,
+                                 SaveRowsBtn,
+                                 FollowBtn,
+                                 SettingsBtn,
+                                 LogMessagesTreeview,
+                                 DetailPane};
+  for (qsizetype i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+  DbCfgFrame->DbSelector->setFocus();
 }
 
 void TLogAnalyserMainForm::FormDestroy() {
@@ -354,7 +411,7 @@ void TLogAnalyserMainForm::MarkEdit(QLineEdit* edit, const QString& mistake) {
     return;
   }
   QPalette marked;
-  marked.setColor(QPalette::Base, Mix(palette().color(QPalette::Base), Qt::red, kMistakeShare));
+  marked.setColor(QPalette::Base, MistakeTintOf(palette(), kMistakeShare));
   edit->setPalette(marked);
   edit->setToolTip(mistake);
 }
@@ -373,6 +430,29 @@ void TLogAnalyserMainForm::MarkMaxEdit() {
                                 ? QString()
                                 : QString("Not a whole number of messages: type one such as %1.")
                                       .arg(kDefaultMaxMessages));
+}
+
+void TLogAnalyserMainForm::ShowHistoryHint() {
+  HistoryIdEdit->setPlaceholderText(
+      HistoryKindCombo->currentIndex() == 0 ? "4541 or 1:4541" : "370479 or 1:4541:370479");
+}
+
+bool TLogAnalyserMainForm::TakeHistorySubject(TLogHistorySubject& subject) {
+  const std::string text = HistoryIdEdit->text().toStdString();
+  std::string patient;
+  subject = TLogHistorySubject();
+  const bool isPatient = HistoryKindCombo->currentIndex() == 0;
+  subject.Kind = isPatient ? TLogHistorySubject::TKind::Patient : TLogHistorySubject::TKind::Image;
+  const bool read = isPatient ? ReadPatientText(text, true, subject.ClinicID, subject.PatientID)
+                              : ReadImageText(text, patient, subject.ImageID);
+  if (read) return true;
+  const QString form = isPatient ? "a patient as 4541 or 1:4541 (clinic:patient)"
+                                 : "an image as 370479 or 1:4541:370479 (clinic:patient:image)";
+  MarkEdit(HistoryIdEdit, "Not understood: type " + form + ".");
+  SetStatusText("Not loaded: " + HistoryKindCombo->currentText().toStdString() +
+                " not understood: \"" + text + "\" (see the marked field)");
+  HistoryIdEdit->setFocus();
+  return false;
 }
 
 bool TLogAnalyserMainForm::TakeRequest(TLoadRequest& request) {
@@ -443,6 +523,12 @@ void TLogAnalyserMainForm::LoadBtnClick() {
     if (FollowBtn) FollowBtn->BeforeLoad(request);
     ws_->Load(request);
   });
+}
+
+void TLogAnalyserMainForm::HistoryBtnClick() {
+  if (running_) return;
+  TLogHistorySubject subject;
+  if (TakeHistorySubject(subject)) LoadHistory(subject, nullptr);
 }
 
 void TLogAnalyserMainForm::ExportBtnClick() {
@@ -623,7 +709,7 @@ void TLogAnalyserMainForm::BuildInvestigation() {
   };
   ListActions->OnAround = [this](const TDbLogMessage& m) { LoadAround(m); };
   ListActions->OnHistory = [this](const TLogHistorySubject& s, const TDbLogMessage& m) {
-    LoadHistory(s, m);
+    LoadHistory(s, &m);
   };
   auto* find = new QShortcut(QKeySequence::Find, this);
   find->setContext(Qt::WindowShortcut);
@@ -648,12 +734,12 @@ void TLogAnalyserMainForm::LoadAround(const TDbLogMessage& m) {
   SelectMessageLike(kept);
 }
 
-void TLogAnalyserMainForm::LoadHistory(const TLogHistorySubject& subject, const TDbLogMessage& m) {
+void TLogAnalyserMainForm::LoadHistory(const TLogHistorySubject& subject, const TDbLogMessage* m) {
   TDbLogMessage kept;
-  kept.Assign(m);
+  if (m) kept.Assign(*m);
   const TLogHistorySubject s = subject;
   RunCommand([this, &s] { ws_->LoadHistory(s); });
-  SelectMessageLike(kept);
+  if (m) SelectMessageLike(kept);
 }
 
 void TLogAnalyserMainForm::SelectMessageLike(const TDbLogMessage& m) {

@@ -15,6 +15,7 @@
 #include "analyser/LogAnalyserWorkspace.h"
 
 class QAbstractEventDispatcher;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -82,6 +83,8 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   void ExportBtnClick();
   void CancelBtnClick();
   void SettingsBtnClick();
+  // The history of the patient or image typed beside "History of".
+  void HistoryBtnClick();
   // The column dialog; on OK the list's columns are built again.
   void EditColumns();
 
@@ -95,6 +98,10 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   QLabel* ToDateLabel;
   QLineEdit* ToDateTimeEdit;
   QLabel* ToFormatLabel;
+  QLabel* HistoryLabel;
+  QComboBox* HistoryKindCombo;
+  QLineEdit* HistoryIdEdit;
+  QPushButton* HistoryBtn;
   QLabel* TextFilterLabel;
   QLineEdit* TextFilterEdit;
   QLabel* MaxMessagesLabel;
@@ -139,12 +146,17 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   void BindCommands();
   void FormCreate(const TAnalyserFiles& files);
   void FormDestroy();
+  void SetTabOrder();
   void RestoreWindowState();
   void StoreWindowState();
   // Colour and tool tip of an edit whose text cannot be read (mistake: why; empty: it reads).
   void MarkEdit(QLineEdit* edit, const QString& mistake);
   void MarkDateEdit(QLineEdit* edit);
   void MarkMaxEdit();
+  void ShowHistoryHint();
+  // The patient or image of the history edit; false, with the edit marked and the reason in
+  // the status bar, when it cannot be read.
+  bool TakeHistorySubject(TLogHistorySubject& subject);
   // Runs a command, showing its failure in a message box; while it runs, the commands that
   // would wait for it are disabled.
   template <class F>
@@ -156,9 +168,10 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   void BuildInvestigation();
   void ShowCurrentMessage();
   void ShowValueFilters();
-  // Reloads the minutes around m, or the history of a subject, and selects m's row again.
+  // Reloads the minutes around m, or the history of a subject, and selects m's row again (a
+  // history started from a typed identifier has none).
   void LoadAround(const TDbLogMessage& m);
-  void LoadHistory(const TLogHistorySubject& subject, const TDbLogMessage& m);
+  void LoadHistory(const TLogHistorySubject& subject, const TDbLogMessage* m);
   void SelectMessageLike(const TDbLogMessage& m);
 
   std::unique_ptr<TAnalyserHost> host_;

@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 
-#include <cmath>
+#include "analyser/ui/PaletteTints.h"
 
 namespace {
 
@@ -15,6 +15,8 @@ constexpr qsizetype kMaxRememberedRows = 10000;
 // How far the sort column's background moves from the list's towards its text: on white
 // with black text, RGB 247, 247, 247.
 constexpr double kSortTintShare = 8.0 / 255.0;
+// How far a failed result's row moves from the list's background towards red.
+constexpr double kFailedTintShare = 0.25;
 
 }  // namespace
 
@@ -45,6 +47,8 @@ QVariant TLogMessagesModel::data(const QModelIndex& index, int role) const {
       return QString::fromStdString(list_.CellText(index.row(), index.column()));
     case Qt::BackgroundRole:
       if (CellHighlighted && CellHighlighted(index.row(), index.column())) return hitTint_;
+      if (list_.Row(index.row())->LogResult == TDbLogMessage::lrFalse && failedTint_.isValid())
+        return failedTint_;
       if (list_.SortColumnTinted(index.column()) && sortTint_.isValid()) return sortTint_;
       return {};
     default:
@@ -101,7 +105,8 @@ TLogMessagesHeader::TLogMessagesHeader(QWidget* parent) : QHeaderView(Qt::Horizo
   setHighlightSections(false);
   setSortIndicatorShown(true);
   setSortIndicator(-1, Qt::AscendingOrder);
-  setStretchLastSection(false);
+  // The last visible column takes the width that is left.
+  setStretchLastSection(true);
   // Left clicks come through sectionClicked, which leaves out drags and resizes.
   connect(this, &QHeaderView::sectionClicked, this, [this](int section) {
     if (pressedButton_ == Qt::LeftButton) emit HeaderClicked(section, TMouseButton::mbLeft);
@@ -156,13 +161,15 @@ TLogMessagesTreeview::TLogMessagesTreeview(TLogMessageList& list, QWidget* paren
   rows->setDefaultSectionSize(fontMetrics().height() + 4);
   rows->setMinimumSectionSize(1);
   rows->hide();
-  model_->SetSortTint(SortTintOf(palette()));
+  ShowPaletteTints();
 
   model_->OnColumnsReset = [this] { ColumnsReset(); };
   model_->OnSortChanged = [this] { ShowSortIndicator(); };
   connect(header_, &TLogMessagesHeader::HeaderClicked, this, &TLogMessagesTreeview::HeaderClick);
   connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-    if (!settingColumns_ && logical < model_->List().ColumnCount())
+    // The stretched last column's width follows the window, not the user.
+    if (!settingColumns_ && logical < model_->List().ColumnCount() &&
+        logical != header_->logicalIndex(header_->count() - 1))
       model_->List().SetColumnWidth(logical, size);
   });
   connect(header_, &QHeaderView::sectionMoved, this, [this] {
@@ -182,18 +189,22 @@ TLogMessagesTreeview::~TLogMessagesTreeview() {
 }
 
 QColor TLogMessagesTreeview::SortTintOf(const QPalette& palette) {
-  const QColor base = palette.color(QPalette::Base), text = palette.color(QPalette::Text);
-  auto mix = [](int a, int b) {
-    return a + static_cast<int>(std::lround((b - a) * kSortTintShare));
-  };
-  return QColor(mix(base.red(), text.red()), mix(base.green(), text.green()),
-                mix(base.blue(), text.blue()));
+  return MixColors(palette.color(QPalette::Base), palette.color(QPalette::Text), kSortTintShare);
+}
+
+QColor TLogMessagesTreeview::FailedTintOf(const QPalette& palette) {
+  return MistakeTintOf(palette, kFailedTintShare);
+}
+
+void TLogMessagesTreeview::ShowPaletteTints() {
+  model_->SetSortTint(SortTintOf(palette()));
+  model_->SetFailedTint(FailedTintOf(palette()));
 }
 
 void TLogMessagesTreeview::changeEvent(QEvent* event) {
   QTableView::changeEvent(event);
   if (event->type() == QEvent::PaletteChange) {
-    model_->SetSortTint(SortTintOf(palette()));
+    ShowPaletteTints();
     viewport()->update();
   }
 }

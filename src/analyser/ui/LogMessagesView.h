@@ -33,6 +33,9 @@ class TLogMessagesModel : public QAbstractTableModel, private ILogMessageListObs
   // The background of the sort column's cells.
   void SetSortTint(const QColor& tint) { sortTint_ = tint; }
   const QColor& SortTint() const { return sortTint_; }
+  // The background of the rows whose result failed.
+  void SetFailedTint(const QColor& tint) { failedTint_ = tint; }
+  const QColor& FailedTint() const { return failedTint_; }
   // The background of the cells that CellHighlighted names (the search bar's hits).
   void SetHitTint(const QColor& tint) { hitTint_ = tint; }
   std::function<bool(int row, int column)> CellHighlighted;
@@ -49,6 +52,7 @@ class TLogMessagesModel : public QAbstractTableModel, private ILogMessageListObs
 
   TLogMessageList& list_;
   QColor sortTint_;
+  QColor failedTint_;
   QColor hitTint_;
 };
 
@@ -86,12 +90,15 @@ class TLogMessagesTreeview : public QTableView {
   // The sort column's tint: the list's background moved a little towards its text colour, so
   // that it stays readable in a dark theme too.
   static QColor SortTintOf(const QPalette& palette);
+  // A failed result's tint: the list's background moved towards red.
+  static QColor FailedTintOf(const QPalette& palette);
 
  protected:
   void changeEvent(QEvent* event) override;
 
  private:
   void ColumnsReset();
+  void ShowPaletteTints();
   void ShowSortIndicator();
   void HeaderClick(int logicalIndex, TMouseButton button);
   void ColumnMoved();

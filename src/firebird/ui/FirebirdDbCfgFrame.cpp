@@ -62,7 +62,7 @@ TFirebirdDbCfgFrame::TFirebirdDbCfgFrame(TFrameOwner owner) : TObjectSettingsFra
   PasswordEdit->setEchoMode(QLineEdit::Password);
   PasswordEdit->setStyleSheet("lineedit-password-character: 42");  // "*"
 
-  ServerLabel->setText(Q(Format("%s/%s", {GetText(kServerText), GetText(kPortNumberText)})));
+  ServerLabel->setText(Q(Format("%s/%s:", {GetText(kServerText), GetText(kPortNumberText)})));
   SetHint(ServerEdit, Format("fe: server/%d (%d (Orvanta default), 3050 (Firebird default)",
                              {kOrvantaFirebirdPort, kOrvantaFirebirdPort}));
   UsernameLabel->setText(Q(GetLabelText(kUserNameText)));

@@ -69,6 +69,12 @@ bool TObjectSettingsEditForm::Execute(TSettingsObjectFactory* factory, ISettings
   DbCfgPanel->layout()->addWidget(frame_);
   frame_->LoadFromStorage(storage);
   frame_->show();
+  // The first field has the focus, so that Enter keeps what was typed into it.
+  for (QWidget* w = frame_->nextInFocusChain(); w != frame_ && w != this; w = w->nextInFocusChain())
+    if (frame_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) {
+      w->setFocus();
+      break;
+    }
   // As large as the frame needs; the user may make it larger.
   resize(sizeHint());
   return exec() == QDialog::Accepted;

@@ -21,6 +21,7 @@
 #include "settings/ui/KrnFrameWidgets.h"
 #include "settings/ui/KrnShellDialogs.h"
 #include "sqlserver/SqlServerSettings.h"
+#include "sqlserver/ui/KerberosTicket.h"
 
 namespace {
 
@@ -140,7 +141,9 @@ void TSqlServerCfgFrame::SettingsToControls() {
   ServerEdit->setText(Q(s.DataSource));
   PortEdit->setValue(s.Port);
   DatabaseEdit->setText(Q(s.InitialCatalog));
-  UseIntegratedSecurityCk->setChecked(s.UseIntegratedSecurity);
+  // Windows Authentication by default only where a Kerberos ticket can be had.
+  UseIntegratedSecurityCk->setChecked(s.UseIntegratedSecurity &&
+                                      (s.IntegratedSecurityStored() || KerberosTicketLikely()));
   UserNameEdit->setText(Q(s.UserName));
   PasswordEdit->setText(Q(s.Password));
   // A value the list does not know is kept, so saving does not change it behind the user.

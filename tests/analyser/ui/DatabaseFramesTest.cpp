@@ -33,6 +33,7 @@
 #include "sqlserver/SqlServerSettings.h"
 #include "sqlserver/ui/SqlServerDacCfgFrame.h"
 #include "support/SilentListener.h"
+#include "support/TempDir.h"
 #include "support/TestDoubles.h"
 
 namespace {
@@ -67,6 +68,25 @@ class WindowDatabaseFrames : public ::testing::Test {
   TSettingsObjectFactoryList registry{"Orvanta Database"};
   CapturedDialogs dialogs;
   FakeShell shell;
+};
+
+// KRB5CCNAME set to value for the scope's life, as it was before afterwards.
+class TKerberosCacheName {
+ public:
+  explicit TKerberosCacheName(const QByteArray& value)
+      : had_(qEnvironmentVariableIsSet("KRB5CCNAME")), old_(qgetenv("KRB5CCNAME")) {
+    qputenv("KRB5CCNAME", value);
+  }
+  ~TKerberosCacheName() {
+    if (had_)
+      qputenv("KRB5CCNAME", old_);
+    else
+      qunsetenv("KRB5CCNAME");
+  }
+
+ private:
+  bool had_;
+  QByteArray old_;
 };
 
 using WindowSqlServerFrame = WindowDatabaseFrames;
@@ -189,6 +209,8 @@ TEST_F(WindowSqlServerFrame, CertificateFileOnlyWhenTheCertificateIsChecked) {
 }
 
 TEST_F(WindowSqlServerFrame, IntegratedSecuritySwitchKeepsTheLoginTexts) {
+  // A cache that may hold a ticket.
+  TKerberosCacheName cache("KEYRING:persistent:1000");
   auto frame = NewFrame<TSqlServerDacCfgFrame>(Ov3DbSqlServerTypeID);
   ASSERT_TRUE(frame);
   frame->show();
@@ -224,6 +246,40 @@ TEST_F(WindowSqlServerFrame, IntegratedSecuritySwitchKeepsTheLoginTexts) {
   QTest::mouseClick(frame->UseIntegratedSecurityCk, Qt::LeftButton);
   EXPECT_TRUE(frame->UserNameEdit->isEnabled());
   EXPECT_EQ(frame->PasswordEdit->text(), "pw;1");
+}
+
+TEST_F(WindowSqlServerFrame, WindowsAuthenticationIsTheDefaultOnlyWhereATicketCanBeHad) {
+  TempDir dir;
+  dir.Write("krb5cc_test", "ticket");
+  const std::string readable = dir / "krb5cc_test";
+  const std::string missing = dir / "krb5cc_none";
+  struct Case {
+    std::string cacheName;
+    const char* storedIntegrated;  // nullptr: the section does not say
+    bool ticked;
+  } cases[] = {
+      {"FILE:" + readable, nullptr, true},
+      {readable, nullptr, true},
+      {"FILE:" + missing, nullptr, false},
+      {missing, nullptr, false},
+      {"KEYRING:persistent:1000", nullptr, true},
+      {"KCM:", nullptr, true},
+      // What the section says stays, ticket or not.
+      {"FILE:" + missing, "1", true},
+      {"FILE:" + readable, "0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cacheName + " " + (c.storedIntegrated ? c.storedIntegrated : "-"));
+    TKerberosCacheName cache(QByteArray::fromStdString(c.cacheName));
+    TIntf<ISettingsStorage> store = NewStore();
+    if (c.storedIntegrated)
+      store->WriteString("SqlServerDac", "UseIntegratedSecurity", c.storedIntegrated);
+    auto frame = NewFrame<TSqlServerDacCfgFrame>(Ov3DbSqlServerTypeID);
+    ASSERT_TRUE(frame);
+    frame->LoadFromStorage(*store);
+    EXPECT_EQ(frame->UseIntegratedSecurityCk->isChecked(), c.ticked);
+    EXPECT_EQ(frame->UserNameEdit->isEnabled(), !c.ticked);
+  }
 }
 
 TEST_F(WindowSqlServerFrame, SettingsRoundTripThroughAStore) {
@@ -387,7 +443,7 @@ TEST_F(WindowFrameTests, ASilentServerLeftToItsTimeoutIsNamedInTheErrorBox) {
 TEST_F(WindowFirebirdFrame, CaptionsAndHints) {
   auto frame = NewFrame<TFirebirdDbCfgFrame>(Ov3FirebirdTypeID);
   ASSERT_TRUE(frame);
-  EXPECT_EQ(frame->ServerLabel->text(), "Server/Port number");
+  EXPECT_EQ(frame->ServerLabel->text(), "Server/Port number:");
   EXPECT_EQ(frame->ServerEdit->placeholderText(),
             "fe: server/30500 (30500 (Orvanta default), 3050 (Firebird default)");
   EXPECT_EQ(frame->DbPathLabel->text(), "&Database:");

@@ -25,14 +25,6 @@ namespace {
 
 class Investigation : public WindowMainForm {
  protected:
-  // A shown window that loaded the logs folder.
-  std::unique_ptr<TLogAnalyserMainForm> Loaded() {
-    SelectFolder(dir / "logs");
-    auto form = NewForm();
-    QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
-    EXPECT_TRUE(dialogs.texts.empty()) << dialogs.texts.front();
-    return form;
-  }
   int Column(TLogAnalyserMainForm& f, int tag) {
     for (int c = 0; c < List(f).ColumnCount(); ++c)
       if (List(f).ColumnTag(c) == tag) return c;

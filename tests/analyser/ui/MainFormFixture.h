@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <filesystem>
@@ -96,6 +97,14 @@ class WindowMainForm : public ::testing::Test {
     // Escape is a shortcut of the active window.
     QApplication::setActiveWindow(form.get());
     EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    return form;
+  }
+  // A shown window that loaded the logs folder.
+  std::unique_ptr<TLogAnalyserMainForm> Loaded() {
+    SelectFolder(dir / "logs");
+    auto form = NewForm();
+    QTest::mouseClick(form->LoadBtn, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.texts.empty()) << dialogs.texts.front();
     return form;
   }
   TLogMessageList& List(TLogAnalyserMainForm& f) { return f.Workspace()->List(); }
