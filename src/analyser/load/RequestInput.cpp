@@ -46,18 +46,20 @@ std::vector<std::string> IdParts(const std::string& text) {
 }  // namespace
 
 bool ReadPatientText(const std::string& text, bool anyClinic, int32_t& clinic, std::string& id) {
-  const std::vector<std::string> parts = IdParts(text);
+  // The clinic ends at the first colon; a patient identifier may hold colons of its own.
+  const size_t colon = text.find(':');
   int value = 0;
+  const std::string rest(Trim(colon == std::string::npos ? text : text.substr(colon + 1)));
   // An empty identifier would match nothing on one kind and fail on another.
-  if (parts.size() == 1 && anyClinic && !CompactID(parts[0]).empty()) {
+  if (CompactID(rest).empty()) return false;
+  if (colon == std::string::npos) {
+    if (!anyClinic) return false;
     clinic = 0;
-    id = parts[0];
-    return true;
+  } else {
+    if (!TryStrToInt(std::string(Trim(text.substr(0, colon))), value)) return false;
+    clinic = value;
   }
-  if (parts.size() != 2 || !TryStrToInt(parts[0], value) || CompactID(parts[1]).empty())
-    return false;
-  clinic = value;
-  id = parts[1];
+  id = rest;
   return true;
 }
 

@@ -14,7 +14,8 @@ bool ReadRegionalDateTime(const std::string& text, TDateTime& t);
 std::string DateTimeFormHint();
 // A maximum count: a whole number of at least 0, blanks around it allowed.
 bool ReadMaxCount(const std::string& text, int& count);
-// A patient as typed: "CLINIC:ID", or "ID" alone (clinic 0: every clinic) when anyClinic.
+// A patient as typed: "CLINIC:ID" (the ID may hold colons), or "ID" alone (clinic 0: every
+// clinic) when anyClinic.
 bool ReadPatientText(const std::string& text, bool anyClinic, int32_t& clinic, std::string& id);
 // An image as typed: "IMAGE", "PATIENT:IMAGE" or "CLINIC:PATIENT:IMAGE" (patient "" when
 // not named; the clinic only places the patient).

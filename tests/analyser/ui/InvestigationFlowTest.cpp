@@ -259,8 +259,7 @@ TEST_F(InvestigationFlow, AnIdentifierThatCannotBeReadIsMarkedAndNamedAndLoadsNo
   } cases[] = {
       {0, "", "Not loaded: Patient not understood: \"\" (see the marked field)"},
       {0, "x:4711", "Not loaded: Patient not understood: \"x:4711\" (see the marked field)"},
-      {0, "1:4711:901",
-       "Not loaded: Patient not understood: \"1:4711:901\" (see the marked field)"},
+      {0, "1: ", "Not loaded: Patient not understood: \"1: \" (see the marked field)"},
       {1, "1:2:3:4", "Not loaded: Image not understood: \"1:2:3:4\" (see the marked field)"},
       {1, "4711:", "Not loaded: Image not understood: \"4711:\" (see the marked field)"},
   };
