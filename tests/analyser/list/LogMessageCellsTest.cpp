@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/KrnText.h"
+#include "support/OsTestPlatform.h"
 
 namespace {
 
@@ -201,16 +202,16 @@ TEST(LogMessageCells, PlainTextColumnsCompareUnsignedBytesCaseSensitive) {
 }
 
 TEST(LogMessageCells, TiesAreBrokenByTimeStampExceptInTheTimeColumn) {
-  TDbLogMessage early, late, near;
-  early.UserName = late.UserName = near.UserName = "smith";
+  TDbLogMessage early, late, nearby;
+  early.UserName = late.UserName = nearby.UserName = "smith";
   early.TimeStamp = kWhen;
   late.TimeStamp = kWhen + 2 * kMs;
-  near.TimeStamp = kWhen + 0.4 * kMs;
+  nearby.TimeStamp = kWhen + 0.4 * kMs;
   for (int tag = 0; tag < kLogColumnCount; ++tag) {
     if (tag == lcTimeStamp) continue;
     EXPECT_LT(CompareLogMessages(early, late, tag, false), 0) << tag;
     EXPECT_GT(CompareLogMessages(late, early, tag, false), 0) << tag;
-    EXPECT_EQ(CompareLogMessages(early, near, tag, true), 0) << tag;
+    EXPECT_EQ(CompareLogMessages(early, nearby, tag, true), 0) << tag;
   }
   // A difference in the column itself wins over the time stamps.
   early.UserName = "young";
@@ -253,7 +254,7 @@ TEST(LogMessageCells, TextFilterFieldsAndCase) {
              "Stra\xC3\x9F"
              "e";
        },
-       "STRASSE", false, true},
+       "STRASSE", false, kFullCaseFolding},
       {"greek",
        [](auto& m) { m.ClientName = "\xCE\xA3\xCE\x99\xCE\xA3\xCE\xA5\xCE\xA6\xCE\x9F\xCE\xA3"; },
        "\xCF\x83\xCE\xB9\xCF\x83", false, true},

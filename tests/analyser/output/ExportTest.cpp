@@ -36,7 +36,7 @@ TEST_P(WorkspaceModes, ExportWritesEveryLoadedMessageInTimeOrder) {
     EXPECT_EQ(window.status.front(), "Processed 0 items");
     EXPECT_EQ(window.status.back(), "Processed 250 items");
   }
-  EXPECT_EQ(folder.rfind(dir / "out/OvLogs_", 0), 0u) << folder;
+  EXPECT_EQ(folder.rfind((dir.path() / "out" / "OvLogs_").string(), 0), 0u) << folder;
   EXPECT_EQ(fs::path(folder).filename().string().find_first_of(":/"), std::string::npos);
   EXPECT_EQ(window.shownFolders, std::vector<std::string>{folder});
   EXPECT_EQ(ws->Settings().LastExportDir, dir / "out");
@@ -70,6 +70,8 @@ TEST_F(Workspace, ExportFailuresAndCancel) {
   dir.Write("afile", "x");
   window.exportRoot = dir / "afile";
   std::string err = ErrorOf([&] { ws->Export(); });
-  EXPECT_EQ(err.rfind("Could not create folder: " + (dir / "afile") + "/OvLogs_", 0), 0u) << err;
+  EXPECT_EQ(err.rfind("Could not create folder: " + (dir.path() / "afile" / "OvLogs_").string(), 0),
+            0u)
+      << err;
   EXPECT_TRUE(window.shownFolders.empty());
 }

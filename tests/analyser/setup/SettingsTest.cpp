@@ -1,6 +1,7 @@
 // The analyser's settings file and the column layout it keeps.
 
 #include "WorkspaceFixture.h"
+#include "settings/SettingsTestSupport.h"
 
 TEST_F(Workspace, SettingsFileLayout) {
   ws->LoadSettings();
@@ -14,14 +15,16 @@ TEST_F(Workspace, SettingsFileLayout) {
   std::string text = dir.Read("cfg/LogAnalyser.ini");
   EXPECT_EQ(
       text,
-      "[DB]\nTypeID=\n\n[general]\nLastExportDir=/exports\nVisibleColumns=20511\n\n[columnwidths]\n"
-      "lcFunctionID=150\nlcClinicID=99\nlcPatID=70\nlcImgID=70\nlcText=70\nlcParameters="
-      "70\nlcLogResult=70\n"
-      "lcErrorText=70\nlcVersion=70\nlcSource=70\nlcUserName=70\nlcLinkUser=70\nlcComputerName="
-      "100\n"
-      "lcClientName=70\nlcTimeStamp=150\nlcProcID=70\nlcLocationName=70\n\n[window]\n"
-      "Geometry=\nColumnOrder=lcFunctionID,lcClinicID,lcPatID,lcImgID,lcText,lcComputerName,"
-      "lcTimeStamp\nSortColumn=\nSortDirection=asc\nMaxMessages=10000\n");
+      NewFileText(
+          "[DB]\nTypeID=\n\n[general]\nLastExportDir=/"
+          "exports\nVisibleColumns=20511\n\n[columnwidths]\n"
+          "lcFunctionID=150\nlcClinicID=99\nlcPatID=70\nlcImgID=70\nlcText=70\nlcParameters="
+          "70\nlcLogResult=70\n"
+          "lcErrorText=70\nlcVersion=70\nlcSource=70\nlcUserName=70\nlcLinkUser=70\nlcComputerName="
+          "100\n"
+          "lcClientName=70\nlcTimeStamp=150\nlcProcID=70\nlcLocationName=70\n\n[window]\n"
+          "Geometry=\nColumnOrder=lcFunctionID,lcClinicID,lcPatID,lcImgID,lcText,lcComputerName,"
+          "lcTimeStamp\nSortColumn=\nSortDirection=asc\nMaxMessages=10000\n"));
   dir.Write("cfg/LogAnalyser.ini", "[general]\nVisibleColumns=16384\n");
   ws->LoadSettings();
   ws->ApplyColumns();
