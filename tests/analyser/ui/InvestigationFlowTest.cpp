@@ -141,8 +141,10 @@ TEST_F(InvestigationFlow, TheWindowAndItsDialogsOpenWithFocusInTheirFirstField) 
   const std::string typed = dir / "other";
   OnNextModal<QDialog>([&](QDialog* dlg) {
     EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
+    // The focus arrives with the window's activation, which a slow build may deliver later.
+    auto* folderEdit = dlg->findChild<QLineEdit*>("LogsFolderEdit");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == folderEdit; }, 5000));
     auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    EXPECT_EQ(QApplication::focusWidget(), dlg->findChild<QLineEdit*>("LogsFolderEdit"));
     if (!edit) return dlg->reject();
     edit->selectAll();
     QTest::keyClicks(edit, QString::fromStdString(typed));
@@ -155,7 +157,8 @@ TEST_F(InvestigationFlow, TheWindowAndItsDialogsOpenWithFocusInTheirFirstField) 
   // The column dialog: its list.
   OnNextModal<QDialog>([&](QDialog* dlg) {
     EXPECT_TRUE(QTest::qWaitForWindowActive(dlg));
-    EXPECT_EQ(QApplication::focusWidget(), dlg->findChild<QWidget*>("VisibleColumnsCheckListBox"));
+    auto* list = dlg->findChild<QWidget*>("VisibleColumnsCheckListBox");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, 5000));
     dlg->reject();
   });
   QTest::mouseClick(form->SettingsBtn, Qt::LeftButton);
