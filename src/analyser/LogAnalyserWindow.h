@@ -35,6 +35,12 @@ class ILogAnalyserWindow {
   // The text filter that the program set (a load starts with its request's): the window shows
   // it where the user types one.
   virtual void ShowFilterText(const std::string& text) = 0;
+  // What the list shows (empty: nothing loaded) and whether Back has a list to return to. Only
+  // the window has a list to name.
+  virtual void ShowListState(const std::string& caption, bool canGoBack) {
+    (void)caption;
+    (void)canGoBack;
+  }
 
   // The export root chosen by the user, starting at startFolder ("" when it does not exist);
   // false when the user cancels.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "analyser/load/LoadCaption.h"
 #include "analyser/load/MessageWalk.h"
 #include "analyser/setup/ColumnLayout.h"
 #include "analyser/setup/SuiteDiscovery.h"
@@ -71,17 +72,22 @@ TLogAnalyserWorkspace::~TLogAnalyserWorkspace() = default;
 
 void TLogAnalyserWorkspace::Disconnect() {
   view_.ClearRows();
-  messages_.clear();
+  loader_.Dispose(messages_);
   view_.ShowShownCount();
   connector_.Close();
 }
 
 void TLogAnalyserWorkspace::DatabaseSelectionChanged() {
   Disconnect();
-  window_.SetStatusText("");
-  window_.SetLoadNotes({});
-  window_.SetExportEnabled(false);
+  // The old source's lists do not come back.
+  DisposeKept(kept_.Clear());
+  listShown_ = false;
+  status_.clear();
+  notes_.clear();
+  caption_.clear();
   outcome_ = {};
+  ShowLoadState();
+  window_.SetExportEnabled(false);
 }
 
 void TLogAnalyserWorkspace::Connect() {
@@ -128,14 +134,17 @@ TLogAnalyserWorkspace::TBusy::~TBusy() {
 void TLogAnalyserWorkspace::Load(const TLoadRequest& request) {
   TBusy busyState(*this);
   ++loadsStarted_;
+  KeepShownList();
   request_ = request;
   outcome_ = {};
   window_.SetStatusText("Loading...");
   window_.SetLoadNotes({});
+  window_.ShowListState(LoadCaption(request_, -1), false);
   TIntf<IInterface> busy = BusyCursor();
   try {
-    if (!ConnectFor()) return;
+    if (!ConnectFor()) return ShowNoList();
   } catch (const std::exception& e) {
+    ShowNoList();
     window_.SetStatusText(e.what());
     throw;
   }
@@ -143,7 +152,6 @@ void TLogAnalyserWorkspace::Load(const TLoadRequest& request) {
   view_.ClearRows();
   view_.ResetFilterText(request.Filter);
   view_.ClearTimeSpan();
-  loader_.Dispose(messages_);
   std::exception_ptr failure;
   try {
     outcome_.Cancelled = true;
@@ -151,11 +159,75 @@ void TLogAnalyserWorkspace::Load(const TLoadRequest& request) {
   } catch (...) {
     failure = std::current_exception();
   }
-  window_.SetStatusText(Format("Loaded %d items", {outcome_.Count}));
-  window_.SetLoadNotes(LoadNotes(request_, outcome_, CancelRequested(), failure != nullptr));
+  status_ = Format("Loaded %d items", {outcome_.Count});
+  notes_ = LoadNotes(request_, outcome_, CancelRequested(), failure != nullptr);
+  caption_ = LoadCaption(request_, outcome_.Count);
+  listShown_ = true;
+  ShowLoadState();
   // What was read is shown, also after a cancel or a failure.
   view_.Apply();
   if (failure) std::rethrow_exception(failure);
+}
+
+void TLogAnalyserWorkspace::KeepShownList() {
+  if (!listShown_) {
+    loader_.Dispose(messages_);
+    return;
+  }
+  TKeptList kept;
+  kept.Request = request_;
+  kept.Outcome = outcome_;
+  kept.Caption = caption_;
+  kept.Status = status_;
+  kept.Notes = notes_;
+  kept.View = view_.State();
+  if (list_.SortColumn() != TLogMessageList::NoColumn)
+    kept.SortTag = list_.ColumnTag(list_.SortColumn());
+  kept.SortDirection = list_.SortDirection();
+  kept.Selected = SelectedMessage ? SelectedMessage() : nullptr;
+  view_.ClearRows();
+  kept.Messages = std::move(messages_);
+  messages_.clear();
+  listShown_ = false;
+  DisposeKept(kept_.Push(std::move(kept)));
+}
+
+void TLogAnalyserWorkspace::ShowNoList() {
+  caption_.clear();
+  window_.ShowListState(caption_, CanGoBack());
+}
+
+void TLogAnalyserWorkspace::DisposeKept(std::vector<TMessageBatch> batches) {
+  for (TMessageBatch& b : batches) loader_.Dispose(b);
+}
+
+void TLogAnalyserWorkspace::ShowLoadState() {
+  window_.SetStatusText(status_);
+  window_.SetLoadNotes(notes_);
+  window_.ShowListState(caption_, CanGoBack());
+}
+
+const TDbLogMessage* TLogAnalyserWorkspace::Back() {
+  if (busy_ || !CanGoBack()) return nullptr;
+  // A follow of the list shown now tells by this that another list replaced it.
+  ++loadsStarted_;
+  view_.ClearRows();
+  loader_.Dispose(messages_);
+  TKeptList kept = kept_.Pop();
+  messages_ = std::move(kept.Messages);
+  request_ = std::move(kept.Request);
+  outcome_ = std::move(kept.Outcome);
+  status_ = std::move(kept.Status);
+  notes_ = std::move(kept.Notes);
+  caption_ = std::move(kept.Caption);
+  listShown_ = true;
+  view_.Restore(kept.View);
+  list_.SetSort(kept.SortTag < 0 ? TLogMessageList::NoColumn : list_.ColumnWithTag(kept.SortTag),
+                kept.SortDirection);
+  view_.Apply();
+  ShowLoadState();
+  window_.SetExportEnabled(!messages_.empty());
+  return kept.Selected;
 }
 
 void TLogAnalyserWorkspace::LoadHistory(const TLogHistorySubject& subject) {

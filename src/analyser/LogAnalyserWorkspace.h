@@ -20,6 +20,7 @@
 #include "analyser/connect/DbConnector.h"
 #include "analyser/connect/DbWorker.h"
 #include "analyser/connect/WorkerWait.h"
+#include "analyser/list/KeptLists.h"
 #include "analyser/list/LogMessageList.h"
 #include "analyser/list/LogView.h"
 #include "analyser/load/LoadRequest.h"
@@ -56,6 +57,18 @@ class TLogAnalyserWorkspace {
   // selection filter alone, whatever the time range and the maximum count, shown in time order
   // (sorted by the Time column, or in that order when the column is hidden).
   void LoadHistory(const TLogHistorySubject& subject);
+  // Whether a list that a load replaced is kept (the stack is emptied when another source is
+  // chosen).
+  bool CanGoBack() const { return !kept_.Empty(); }
+  // Shows the list that the last load replaced again (not while busy), with its filters, span,
+  // sort, status and request; the list shown now is dropped. Returns the message that was selected
+  // in it (one of Messages), or nullptr. A follow of the dropped list stops.
+  const TDbLogMessage* Back();
+  // What the list shows ("History of patient 1:4541: 7 messages"); empty before a load.
+  const std::string& Caption() const { return caption_; }
+  // The selected message, kept with a list that a load replaces (the window's selection).
+  std::function<const TDbLogMessage*()> SelectedMessage;
+
   // The request of the last load (a history's too).
   const TLoadRequest& LastRequest() const { return request_; }
   // How many loads (histories too) have started: a follow tells another load from its own.
@@ -145,7 +158,12 @@ class TLogAnalyserWorkspace {
 
   // Connects for a command; false with the status saying so when the user cancelled.
   bool ConnectFor();
-  void ReadRequest(std::vector<std::string>& notes);
+  // Puts the list shown now on the stack that Back returns to; its records stay.
+  void KeepShownList();
+  void DisposeKept(std::vector<TMessageBatch> batches);
+  void ShowLoadState();
+  // A load that read nothing (the connect failed or was cancelled): no list to name.
+  void ShowNoList();
 
   ILogAnalyserWindow& window_;
   TAnalyserFiles files_;
@@ -166,6 +184,13 @@ class TLogAnalyserWorkspace {
   TLogExport export_;
   TLoadRequest request_;
   TLoadOutcome outcome_;
+  // What the status bar says of the list shown now; kept with it.
+  std::string status_;
+  std::vector<std::string> notes_;
+  std::string caption_;
+  // A load has shown a list since the source was chosen.
+  bool listShown_ = false;
+  TKeptLists kept_;
   bool busy_ = false;
   int loadsStarted_ = 0;
 };

@@ -62,6 +62,12 @@ class TFakeWindow : public ILogAnalyserWindow {
     if (onWorkerWake && std::this_thread::get_id() != testThread) onWorkerWake();
   }
   void ShowFilterText(const std::string& t) override { shownFilter = t; }
+  void ShowListState(const std::string& c, bool back) override {
+    caption = c;
+    canGoBack = back;
+  }
+  std::string caption;
+  bool canGoBack = false;
   bool ChooseExportRoot(const std::string& start, std::string& root) override {
     offeredStart = start;
     root = exportRoot;

@@ -56,6 +56,12 @@ void TLogView::SetTimeSpan(std::optional<TTimeSpan> span) {
   Apply();
 }
 
+void TLogView::Restore(const TLogViewState& state) {
+  ResetFilterText(state.FilterText);
+  valueFilters_ = state.ValueFilters;
+  timeSpan_ = state.TimeSpan;
+}
+
 void TLogView::SetPatientLinkMode(bool on) {
   patientLinkMode_ = on;
   list_.SetPatientLinkMode(on);

@@ -18,6 +18,13 @@
 
 inline constexpr const char* SShownOf = "%d of %d shown";
 
+// What narrows the view: kept with a list that Back returns to.
+struct TLogViewState {
+  std::string FilterText;
+  TLogValueFilters ValueFilters;
+  std::optional<TTimeSpan> TimeSpan;
+};
+
 class TLogView {
  public:
   // messages: the loaded messages, which the view only refers to.
@@ -45,6 +52,10 @@ class TLogView {
   void SetTimeSpan(std::optional<TTimeSpan> span);
   void ClearTimeSpan() { timeSpan_.reset(); }
   const std::optional<TTimeSpan>& TimeSpan() const { return timeSpan_; }
+
+  TLogViewState State() const { return {filterText_, valueFilters_, timeSpan_}; }
+  // Takes state back (the window shows its text filter); applied with the next Apply.
+  void Restore(const TLogViewState& state);
 
   void SetPatientLinkMode(bool on);
   bool PatientLinkMode() const { return patientLinkMode_; }

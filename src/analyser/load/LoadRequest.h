@@ -41,6 +41,12 @@ struct TLoadRequest {
   std::optional<TLogHistorySubject> History;
   // The text filter the list is shown through once loaded.
   std::string Filter;
+  // Set when the range was chosen as the minutes either side of a time: names the load.
+  struct TAround {
+    TDateTime Time = 0;
+    int Minutes = 0;
+  };
+  std::optional<TAround> Around;
 };
 
 // The selection filters of a request: the history's subject alone, or the time range and then

@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -27,6 +28,7 @@
 #include "analyser/ui/DbCfgView.h"
 #include "analyser/ui/ElidedLabel.h"
 #include "analyser/ui/FollowToggle.h"
+#include "analyser/ui/ListCaptionBar.h"
 #include "analyser/ui/LogAnalyserCfgDlg.h"
 #include "analyser/ui/LogMessagesActions.h"
 #include "analyser/ui/LogMessagesView.h"
@@ -218,6 +220,12 @@ void TLogAnalyserMainForm::BuildQueryPanel() {
   MaxMessagesEdit = NewEdit("MaxMessagesEdit", QueryPanel);
   MaxMessagesEdit->setText(QString::number(kDefaultMaxMessages));
   TextFilterLabel->setBuddy(TextFilterEdit);
+  // The filter never looks at Action, Text or Image: say where those are found.
+  TextFilterEdit->setPlaceholderText("process, computer, patient, user, client, version");
+  TextFilterEdit->setToolTip(
+      "Shows the messages whose process ID, computer, patient, user, client or version "
+      "contains this text, shown or not.\nFor a word in Action, Text or Image: search the "
+      "list (Ctrl+F), or right-click a cell and keep only its value.");
   MaxMessagesLabel->setBuddy(MaxMessagesEdit);
   for (QLineEdit* e : {FromDateTimeEdit, ToDateTimeEdit, TextFilterEdit, MaxMessagesEdit})
     e->setMinimumWidth(DateEditWidth(e));
@@ -378,6 +386,7 @@ void TLogAnalyserMainForm::SetTabOrder() {
                                  SaveRowsBtn,
                                  FollowBtn,
                                  SettingsBtn,
+                                 CaptionBar->BackBtn,
                                  LogMessagesTreeview,
                                  DetailPane};
   for (qsizetype i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
@@ -507,6 +516,7 @@ void TLogAnalyserMainForm::RunCommand(F&& command) {
 
 void TLogAnalyserMainForm::UpdateCommands() {
   LoadBtn->setEnabled(!running_);
+  if (CaptionBar) CaptionBar->SetCommandsEnabled(!running_);
   SettingsBtn->setEnabled(!running_);
   DbCfgFrame->setEnabled(!running_);
   ExportBtn->setEnabled(!running_ && exportEnabled_);
@@ -517,12 +527,32 @@ void TLogAnalyserMainForm::UpdateCommands() {
 // ---------------------------------------------------------------- commands
 
 void TLogAnalyserMainForm::LoadBtnClick() {
-  RunCommand([this] {
+  LoadFromEdits(std::nullopt);
+}
+
+void TLogAnalyserMainForm::LoadFromEdits(const std::optional<TLoadRequest::TAround>& around) {
+  RunCommand([this, &around] {
     TLoadRequest request;
     if (!TakeRequest(request)) return;
+    request.Around = around;
     if (FollowBtn) FollowBtn->BeforeLoad(request);
     ws_->Load(request);
   });
+}
+
+void TLogAnalyserMainForm::BackBtnClick() {
+  if (running_ || !ws_ || !ws_->CanGoBack()) return;
+  const TDbLogMessage* selected = ws_->Back();
+  ShowValueFilters();
+  ShowRequest(ws_->LastRequest());
+  SelectMessage(selected);
+}
+
+void TLogAnalyserMainForm::ShowRequest(const TLoadRequest& request) {
+  if (request.History) return;
+  FromDateTimeEdit->setText(request.From != 0 ? Q(DateTimeToStr(request.From)) : QString());
+  ToDateTimeEdit->setText(request.To != 0 ? Q(DateTimeToStr(request.To)) : QString());
+  MaxMessagesEdit->setText(QString::number(request.MaxCount));
 }
 
 void TLogAnalyserMainForm::HistoryBtnClick() {
@@ -644,6 +674,10 @@ void TLogAnalyserMainForm::Wake() {
   dispatcher_->wakeUp();
 }
 
+void TLogAnalyserMainForm::ShowListState(const std::string& caption, bool canGoBack) {
+  if (CaptionBar) CaptionBar->Show(caption, canGoBack);
+}
+
 void TLogAnalyserMainForm::ShowFilterText(const std::string& text) {
   // setText raises textChanged only when the text differs; the workspace has it already.
   TextFilterEdit->setText(Q(text));
@@ -689,6 +723,13 @@ void TLogAnalyserMainForm::BuildInvestigation() {
   listLayout->setStretchFactor(ListSplitter, 1);
   ListActions = new TLogMessagesActions(view);
   new TCutOffCellTips(view);
+  CaptionBar = new TListCaptionBar(ListArea);
+  listLayout->insertWidget(0, CaptionBar);
+  CaptionBar->BindShortcut(this);
+  CaptionBar->OnBack = [this] { BackBtnClick(); };
+  ws_->SelectedMessage = [this]() -> const TDbLogMessage* {
+    return LogMessagesTreeview->CurrentMessage();
+  };
 
   connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &TLogAnalyserMainForm::ShowCurrentMessage);
@@ -730,7 +771,7 @@ void TLogAnalyserMainForm::LoadAround(const TDbLogMessage& m) {
   constexpr double kMinute = 1.0 / (24 * 60);
   FromDateTimeEdit->setText(Q(DateTimeToStr(kept.TimeStamp - kAroundMinutes * kMinute)));
   ToDateTimeEdit->setText(Q(DateTimeToStr(kept.TimeStamp + kAroundMinutes * kMinute)));
-  LoadBtnClick();
+  LoadFromEdits(TLoadRequest::TAround{kept.TimeStamp, kAroundMinutes});
   SelectMessageLike(kept);
 }
 
@@ -744,12 +785,19 @@ void TLogAnalyserMainForm::LoadHistory(const TLogHistorySubject& subject, const 
 
 void TLogAnalyserMainForm::SelectMessageLike(const TDbLogMessage& m) {
   const TLogMessageList& list = ws_->List();
-  for (int row = 0; row < list.RowCount(); ++row) {
-    if (!(*list.Row(row) == m)) continue;
-    const QModelIndex index = LogMessagesTreeview->model()->index(row, 0);
-    LogMessagesTreeview->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    LogMessagesTreeview->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    return;
-  }
+  for (int row = 0; row < list.RowCount(); ++row)
+    if (*list.Row(row) == m) return SelectRow(row);
+}
+
+void TLogAnalyserMainForm::SelectMessage(const TDbLogMessage* m) {
+  const std::vector<TDbLogMessage*>& rows = ws_->List().Rows();
+  const auto it = std::find(rows.begin(), rows.end(), m);
+  if (m && it != rows.end()) SelectRow(static_cast<int>(it - rows.begin()));
+}
+
+void TLogAnalyserMainForm::SelectRow(int row) {
+  const QModelIndex index = LogMessagesTreeview->model()->index(row, 0);
+  LogMessagesTreeview->selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  LogMessagesTreeview->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }

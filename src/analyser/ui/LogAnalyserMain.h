@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "analyser/LogAnalyserWindow.h"
@@ -25,6 +26,7 @@ class QStatusBar;
 class TAnalyserHost;
 class TDbCfgFrame;
 class TElidedLabel;
+class TListCaptionBar;
 class TLogMessagesActions;
 class TLogMessagesTreeview;
 class TLogSearchBar;
@@ -71,6 +73,7 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   void WaitForEvents() override;
   void Wake() override;
   void ShowFilterText(const std::string& text) override;
+  void ShowListState(const std::string& caption, bool canGoBack) override;
   bool ChooseExportRoot(const std::string& startFolder, std::string& root) override;
   void ShowFolder(const std::string& folder) override;
 
@@ -85,6 +88,8 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   void SettingsBtnClick();
   // The history of the patient or image typed beside "History of".
   void HistoryBtnClick();
+  // The list that the last load replaced, as it was left.
+  void BackBtnClick();
   // The column dialog; on OK the list's columns are built again.
   void EditColumns();
 
@@ -135,6 +140,8 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   TValueFilterChips* FilterChips = nullptr;
   TLogSearchBar* SearchBar = nullptr;
   TLogMessagesActions* ListActions = nullptr;
+  // Back and what the list shows, above it.
+  TListCaptionBar* CaptionBar = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -171,6 +178,12 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   // Reloads the minutes around m, or the history of a subject, and selects m's row again (a
   // history started from a typed identifier has none).
   void LoadAround(const TDbLogMessage& m);
+  // Loads what the edits ask for; around names the load when it is the minutes around a time.
+  void LoadFromEdits(const std::optional<TLoadRequest::TAround>& around);
+  // The edits as the request of a list that Back returned to had them (a history leaves them).
+  void ShowRequest(const TLoadRequest& request);
+  void SelectMessage(const TDbLogMessage* m);
+  void SelectRow(int row);
   void LoadHistory(const TLogHistorySubject& subject, const TDbLogMessage* m);
   void SelectMessageLike(const TDbLogMessage& m);
 
