@@ -4,15 +4,20 @@
 // shown and Back.
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QToolButton>
 
 #include <algorithm>
 
 #include "MainFormFixture.h"
 #include "analyser/HistoryLogs.h"
 #include "analyser/ui/DbCfgView.h"
+#include "analyser/ui/ListCaptionBar.h"
+#include "analyser/ui/LogMessagesActions.h"
 #include "analyser/ui/MessageDetailPane.h"
 #include "analyser/ui/PaletteTints.h"
 #include "analyser/ui/SaveRowsButton.h"
@@ -280,5 +285,63 @@ TEST_F(InvestigationFlow, AnIdentifierThatCannotBeReadIsMarkedAndNamedAndLoadsNo
   // Typing again takes the mark away.
   form->HistoryIdEdit->setText("1:4711");
   EXPECT_EQ(form->HistoryIdEdit->palette().color(QPalette::Base), base);
+  EXPECT_TRUE(dialogs.texts.empty());
+}
+
+// ---------------------------------------------------------------- what is shown, and Back
+
+TEST_F(InvestigationFlow, TheLineAboveTheListNamesWhatIsShownAndBackReturnsToIt) {
+  WriteHistoryLogs(dir);
+  auto form = Loaded();
+  QLabel* caption = form->CaptionBar->CaptionLabel;
+  QToolButton* back = form->CaptionBar->BackBtn;
+  EXPECT_EQ(caption->text(), "All messages");
+  EXPECT_FALSE(back->isEnabled());
+  // The list left narrowed, sorted by computer descending, a message selected.
+  form->TextFilterEdit->setText("ws0");
+  QTest::keyClick(form->TextFilterEdit, Qt::Key_Return);
+  TLogMessageList& list = List(*form);
+  list.SetSort(list.ColumnWithTag(lcComputerName), TSortDirection::sdDescending);
+  ASSERT_EQ(Rows(*form), 6);
+  form->LogMessagesTreeview->setCurrentIndex(form->LogMessagesTreeview->model()->index(2, 0));
+  const TDbLogMessage* selected = form->LogMessagesTreeview->CurrentMessage();
+  const std::vector<TDbLogMessage*> rows = list.Rows();
+
+  form->HistoryKindCombo->setCurrentIndex(1);
+  form->HistoryIdEdit->setText("901");
+  QTest::keyClick(form->HistoryIdEdit, Qt::Key_Return);
+  EXPECT_EQ(caption->text(), "History of image 901: 3 messages");
+  EXPECT_TRUE(back->isEnabled());
+  form->resize(1024, 640);
+  SavePicture(form.get(), "window-history-and-back.png");
+
+  // Alt+Left from wherever the focus is.
+  form->HistoryIdEdit->setFocus();
+  QTest::keyClick(form->HistoryIdEdit, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(caption->text(), "All messages");
+  EXPECT_EQ(list.Rows(), rows);
+  EXPECT_EQ(form->TextFilterEdit->text(), "ws0");
+  EXPECT_EQ(form->LogMessagesTreeview->CurrentMessage(), selected);
+  QHeaderView* header = form->LogMessagesTreeview->horizontalHeader();
+  EXPECT_EQ(header->sortIndicatorSection(), list.ColumnWithTag(lcComputerName));
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+  EXPECT_EQ(Status(*form), "Loaded 6 items");
+  EXPECT_FALSE(back->isEnabled());
+
+  // The minutes around a message name their time; Back puts the edits as they were.
+  // The menu key on the selected row, then "&Messages around this one".
+  QTableView* view = form->LogMessagesTreeview;
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), view->mapToGlobal(QPoint(0, 0)));
+  QApplication::sendEvent(view, &key);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->ListActions->Menu));
+  QTest::keyClick(form->ListActions->Menu, Qt::Key_M);
+  EXPECT_EQ(caption->text().toStdString(), "Messages around " +
+                                               FormatDateTime("ddddd hh:nn", selected->TimeStamp) +
+                                               ", 5 minutes either side");
+  EXPECT_FALSE(form->FromDateTimeEdit->text().isEmpty());
+  QTest::mouseClick(back, Qt::LeftButton);
+  EXPECT_EQ(caption->text(), "All messages");
+  EXPECT_TRUE(form->FromDateTimeEdit->text().isEmpty());
+  EXPECT_EQ(list.Rows(), rows);
   EXPECT_TRUE(dialogs.texts.empty());
 }
