@@ -19,7 +19,7 @@ TOvLogFilesConnection::TOvLogFilesConnection(TSettingsObjectDependencies* depend
 TOvLogFilesConnection::~TOvLogFilesConnection() noexcept(false) = default;
 
 int32_t TOvLogFilesConnection::QueryInterface(const TGUID& iid, void** obj) {
-  return QueryInterfaceOf<IV3DbLogConnection>(this, iid, obj);
+  return QueryInterfaceOf<IV3DbLogConnection, IV3DbSelectProgress>(this, iid, obj);
 }
 
 void TOvLogFilesConnection::SettingsChanged() {
@@ -85,7 +85,8 @@ TIntf<IV3DbDataSet> TOvLogFilesConnection::SelectMessages(const TDbSelectFilters
                                                           int32_t maxCount) {
   CheckActive();
   if (!functionCodeMap_) functionCodeMap_ = std::make_unique<TFunctionCodeMap>();
-  return KrnNewIntf<IV3DbDataSet, TOvLogFilesDataSet>(filters, *functionCodeMap_, index_, maxCount);
+  return KrnNewIntf<IV3DbDataSet, TOvLogFilesDataSet>(filters, *functionCodeMap_, index_, maxCount,
+                                                      selectProgress_);
 }
 
 void TOvLogFilesConnection::DeleteMessages(TDateTime startTime, TDateTime /*endTime*/) {

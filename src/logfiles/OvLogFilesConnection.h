@@ -14,7 +14,9 @@
 class TSettingsObjectFactory;
 class TSettingsObjectFactoryList;
 
-class TOvLogFilesConnection : public TOvDbConnection, public IV3DbLogConnection {
+class TOvLogFilesConnection : public TOvDbConnection,
+                              public IV3DbLogConnection,
+                              public IV3DbSelectProgress {
  public:
   explicit TOvLogFilesConnection(TSettingsObjectDependencies* dependencies);
   ~TOvLogFilesConnection() noexcept(false) override;
@@ -31,6 +33,9 @@ class TOvLogFilesConnection : public TOvDbConnection, public IV3DbLogConnection 
   void InsertMessage(const TDbLogMessage& message) override;
   TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount) override;
   void DeleteMessages(TDateTime startTime, TDateTime endTime) override;
+  void SetSelectProgress(std::function<void(const std::string&)> progress) override {
+    selectProgress_ = std::move(progress);
+  }
 
   // Raises when the file-name pattern (FnFormat) cannot be expanded; InsertMessage checks it
   // before its first message, a writer may ask before it reads its input.
@@ -44,6 +49,7 @@ class TOvLogFilesConnection : public TOvDbConnection, public IV3DbLogConnection 
   void CheckActive();
   void ChooseFile(const TDbLogMessage& message);
 
+  std::function<void(const std::string&)> selectProgress_;
   std::vector<std::string> paramLines_;
   std::string currentFile_;
   std::string logFolder_;

@@ -1,10 +1,12 @@
 #include "logfiles/OvLogFilesDataSet.h"
 
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <utility>
 
 #include "core/KrnError.h"
+#include "core/KrnFormat.h"
 #include "core/KrnText.h"
 
 namespace {
@@ -39,10 +41,11 @@ constexpr int kLinesPerStopCheck = 1024;
 
 TOvLogFilesDataSet::TOvLogFilesDataSet(const TDbSelectFilters* filters,
                                        const TFunctionCodeMap& codes, TOvLogFilesIndex& index,
-                                       int32_t maxCount)
+                                       int32_t maxCount, TProgress progress)
     : codes_(codes),
       index_(index),
       maxCount_(maxCount),
+      progress_(std::move(progress)),
       bound_(std::numeric_limits<TDateTime>::infinity()),
       selection_(filters) {
   // Lines without the user's name are passed over unread.
@@ -60,8 +63,11 @@ void TOvLogFilesDataSet::AfterConstruction() {
   if (maxCount_ <= 0) return;
   // The folder is rescanned once, when the query starts: changes made while it is read are
   // seen by the next query. Files it cannot read are left out, and named.
+  if (progress_) progress_(SIndexingLogFiles);
   index_.Update();
   for (const TOvLogFilesIndex::TUnreadable& u : index_.Unreadable()) skipped_.push_back(u.Reason);
+  if (index_.KnownCount() == 0 && skipped_.empty())
+    notes_.push_back(Format(SNoLogFiles, {index_.Root()}));
   PlanPieces();
   const int threads = TOvLogChunkPipeline::ThreadsFor(static_cast<int>(pieces_.size()));
   pipeline_ = std::make_unique<TOvLogChunkPipeline>(
@@ -71,10 +77,11 @@ void TOvLogFilesDataSet::AfterConstruction() {
   } else {
     SelectSmallest();
   }
+  progress_ = nullptr;
 }
 
 int32_t TOvLogFilesDataSet::QueryInterface(const TGUID& iid, void** obj) {
-  return QueryInterfaceOf<IV3DbDataSet, IV3DbIncompleteDataSet>(this, iid, obj);
+  return QueryInterfaceOf<IV3DbDataSet, IV3DbIncompleteDataSet, IV3DbResultNotes>(this, iid, obj);
 }
 
 void TOvLogFilesDataSet::ReadInto(TObject* target) {
@@ -183,6 +190,11 @@ void TOvLogFilesDataSet::StreamNext() {
 
 void TOvLogFilesDataSet::SelectSmallest() {
   chosen_ = std::make_unique<TOvSmallestMessages>(static_cast<size_t>(maxCount_));
+  // Every message is read before the first row: say how far, from the first piece on and then
+  // a few times a second.
+  using TClock = std::chrono::steady_clock;
+  TClock::time_point shown;
+  int64_t read = 0;
   for (uint64_t piece = 0;; ++piece) {
     std::unique_ptr<TOvParsedChunk> p = pipeline_->Take();
     if (!p) break;
@@ -194,6 +206,11 @@ void TOvLogFilesDataSet::SelectSmallest() {
     NoteUnread(*p);
     for (size_t i = 0; i < p->Messages.size(); ++i) chosen_->Offer(p->Messages[i], piece << 32 | i);
     bound_.store(chosen_->Bound(), std::memory_order_relaxed);
+    read += static_cast<int64_t>(p->Messages.size());
+    if (progress_ && TClock::now() - shown >= std::chrono::milliseconds(250)) {
+      shown = TClock::now();
+      progress_(Format(SReadingLogFiles, {read}));
+    }
     pipeline_->Recycle(std::move(p));
   }
   pipeline_.reset();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,13 +23,22 @@
 #include "logfiles/OvLogSmallestMessages.h"
 #include "logmodel/V3DbLogConnection.h"
 
+// What the result set says while it works before its first row, and of a folder without files.
+inline constexpr const char* SIndexingLogFiles = "Indexing log files...";
+inline constexpr const char* SReadingLogFiles = "Reading log files: %d messages read";
+inline constexpr const char* SNoLogFiles =
+    "No log files in %s: the files read there are named *.log, such as \"[WS01] 2026-11.log\"";
+
 class TOvLogFilesDataSet : public TKrnInterfacedObject,
                            public IV3DbDataSet,
-                           public IV3DbIncompleteDataSet {
+                           public IV3DbIncompleteDataSet,
+                           public IV3DbResultNotes {
  public:
-  // filters, codes and index must outlive the result set.
+  using TProgress = std::function<void(const std::string&)>;
+  // filters, codes and index must outlive the result set. progress hears where the
+  // construction is (indexing, reading before the first row); it is not kept beyond.
   TOvLogFilesDataSet(const TDbSelectFilters* filters, const TFunctionCodeMap& codes,
-                     TOvLogFilesIndex& index, int32_t maxCount);
+                     TOvLogFilesIndex& index, int32_t maxCount, TProgress progress = {});
   ~TOvLogFilesDataSet() override;
   void AfterConstruction() override;
 
@@ -38,6 +48,7 @@ class TOvLogFilesDataSet : public TKrnInterfacedObject,
   void Next() override;
   int32_t Count() override { return -1; }
   std::vector<std::string> SkippedParts() override { return skipped_; }
+  std::vector<std::string> ResultNotes() override { return notes_; }
 
  private:
   struct TPiece {
@@ -67,6 +78,8 @@ class TOvLogFilesDataSet : public TKrnInterfacedObject,
   std::vector<std::string> files_;    // the usable files, in index order
   std::vector<char> checksComputer_;  // per usable file: its messages must name the computer
   std::vector<std::string> skipped_;
+  std::vector<std::string> notes_;
+  TProgress progress_;
   std::vector<TPiece> pieces_;
   int64_t mostMessages_ = 0;  // at most one message per two bytes of the used files
   std::unique_ptr<TOvLogChunkPipeline> pipeline_;

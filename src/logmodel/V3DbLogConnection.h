@@ -2,6 +2,7 @@
 // The contract between the clients of log data and the log sources.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,23 @@ class IV3DbIncompleteDataSet : public virtual IInterface {
   static constexpr TGUID IID = StringToGUID("{9B4DE09F-38D2-4AAA-9608-4A3817C71AF6}");
   // The parts left out so far, each as the reason, which names the part.
   virtual std::vector<std::string> SkippedParts() = 0;
+};
+
+// Offered by a result set that has something to tell of its source beside its rows (a log
+// folder that holds no log files at all).
+class IV3DbResultNotes : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = StringToGUID("{5E0C2B7A-9F44-4C1D-8B63-2D7E1A90C4F3}");
+  virtual std::vector<std::string> ResultNotes() = 0;
+};
+
+// Offered by a connection whose select may work long before its first row (a log folder read
+// whole to find the messages a limit keeps): it says where it is, on the select's thread,
+// until the progress is set again (nullptr: no more).
+class IV3DbSelectProgress : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = StringToGUID("{A3D1F6C2-7B58-4E0F-9C21-6F4B8E2D1A07}");
+  virtual void SetSelectProgress(std::function<void(const std::string&)> progress) = 0;
 };
 
 class IV3DbLogConnection : public virtual IInterface {

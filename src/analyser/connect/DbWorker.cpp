@@ -69,6 +69,12 @@ void TWorkerJob::Deliver(TMessageBatch records, int count) {
   Push(std::move(news));
 }
 
+void TWorkerJob::DeliverStatus(std::string status) {
+  TJobNews news;
+  news.Status = std::move(status);
+  Push(std::move(news));
+}
+
 void TWorkerJob::DeliverEnd(TMessageBatch records, const TWalkEnd& end) {
   TJobNews news;
   news.Records = std::move(records);

@@ -39,6 +39,8 @@ struct TWalkEnd {
   bool Cancelled = false;
   // The parts of the source that the result set left out, each as the reason, which names it.
   std::vector<std::string> Skipped;
+  // What the result set told of its source beside its rows.
+  std::vector<std::string> Notes;
 };
 
 // What a job tells the thread that waits for it, in the order it happened.
@@ -48,6 +50,8 @@ struct TJobNews {
   int Count = -1;
   std::optional<TThreadReport> Report;
   std::optional<TWalkEnd> End;
+  // Where the job is before it has records to count ("Indexing log files..."); empty for none.
+  std::string Status;
 };
 
 // One job's state, shared by the worker that runs it and the thread that waits for it.
@@ -74,6 +78,7 @@ class TWorkerJob {
   // ---- the job itself
   bool Cancelled() const { return cancelled_; }
   void Deliver(TMessageBatch records, int count);
+  void DeliverStatus(std::string status);
   void DeliverEnd(TMessageBatch records, const TWalkEnd& end);
   void AddReport(TThreadReport report);
   void Finish(std::exception_ptr error);

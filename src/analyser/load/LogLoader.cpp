@@ -3,6 +3,23 @@
 #include "analyser/load/MessageWalk.h"
 #include "core/KrnFormat.h"
 
+namespace {
+
+// The select, telling the waiting thread where it is while it works before its first row.
+TIntf<IV3DbDataSet> SelectWithProgress(IV3DbLogConnection& log, const TDbSelectFilters* filters,
+                                       int32_t count, TWorkerJob& job) {
+  auto progress = Supports<IV3DbSelectProgress>(&log);
+  if (!progress) return log.SelectMessages(filters, count);
+  progress->SetSelectProgress([&job](const std::string& status) { job.DeliverStatus(status); });
+  struct TReset {
+    IV3DbSelectProgress* p;
+    ~TReset() { p->SetSelectProgress(nullptr); }
+  } reset{progress.get()};
+  return log.SelectMessages(filters, count);
+}
+
+}  // namespace
+
 TLogLoader::TLogLoader(ILogAnalyserWindow& window, TWorkerWait& wait)
     : window_(window), wait_(wait) {}
 
@@ -20,10 +37,11 @@ void TLogLoader::Read(TDbWorker& worker, const TLoadRequest& request, TMessageBa
   wait_.Run(
       worker,
       [filters, ask, max, interval](TDbWorker::TSession& s, TWorkerJob& job) {
-        TIntf<IV3DbDataSet> rs = s.Log->SelectMessages(filters.get(), ask);
+        TIntf<IV3DbDataSet> rs = SelectWithProgress(*s.Log, filters.get(), ask, job);
         WalkMessages(rs.get(), max, interval, job);
       },
       [&](TJobNews& news) {
+        if (!news.Status.empty()) window_.SetStatusText(news.Status);
         into.insert(into.end(), std::make_move_iterator(news.Records.begin()),
                     std::make_move_iterator(news.Records.end()));
         if (news.End) end = news.End;
@@ -39,6 +57,7 @@ void TLogLoader::Read(TDbWorker& worker, const TLoadRequest& request, TMessageBa
     outcome.LimitReached = end->LimitReached;
     outcome.Cancelled = end->Cancelled;
     outcome.Skipped = end->Skipped;
+    outcome.Notes = end->Notes;
   }
 }
 
@@ -64,5 +83,6 @@ std::vector<std::string> LoadNotes(const TLoadRequest& request, const TLoadOutco
     notes.push_back(n == 1 ? std::string(SIncompleteOne) : Format(SIncompleteMany, {n}));
     for (const std::string& reason : outcome.Skipped) notes.push_back(Format(SNotRead, {reason}));
   }
+  notes.insert(notes.end(), outcome.Notes.begin(), outcome.Notes.end());
   return notes;
 }

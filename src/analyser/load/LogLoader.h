@@ -31,6 +31,8 @@ struct TLoadOutcome {
   bool Cancelled = false;     // it did not reach the end (a cancel, a failure)
   // The parts of the source that could not be read, each with its reason.
   std::vector<std::string> Skipped;
+  // What the source told beside its rows (a log folder without log files).
+  std::vector<std::string> Notes;
 };
 
 class TLogLoader {
@@ -54,6 +56,6 @@ class TLogLoader {
 };
 
 // The notes of a load that ended so: a cancel (cancelRequested and the walk did not reach the
-// end), the limit, a range that cannot match, a failure, the parts not read.
+// end), the limit, a range that cannot match, a failure, the parts not read, the source's own.
 std::vector<std::string> LoadNotes(const TLoadRequest& request, const TLoadOutcome& outcome,
                                    bool cancelRequested, bool failed);

@@ -79,6 +79,7 @@ void WalkMessages(IV3DbDataSet* rs, int maxCount, std::chrono::milliseconds inte
   end.Count = std::min(count, maxCount);
   if (auto incomplete = Supports<IV3DbIncompleteDataSet>(rs))
     end.Skipped = incomplete->SkippedParts();
+  if (auto notes = Supports<IV3DbResultNotes>(rs)) end.Notes = notes->ResultNotes();
   job.DeliverEnd(std::move(batch), end);
 }
 

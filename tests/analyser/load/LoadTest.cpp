@@ -9,6 +9,7 @@
 #include "WorkspaceFixture.h"
 #include "analyser/load/LogAnalyserFollow.h"
 #include "core/KrnError.h"
+#include "logfiles/OvLogFilesDataSet.h"
 #include "support/TestDoubles.h"
 
 TEST_F(Workspace, LoadKeepsMessagesThatSaySomethingAndReportsProgress) {
@@ -20,8 +21,8 @@ TEST_F(Workspace, LoadKeepsMessagesThatSaySomethingAndReportsProgress) {
   Load();
   EXPECT_EQ(window.status,
             (std::vector<std::string>{"Loading...", "Connecting to " + (dir / "logs") + "...",
-                                      "Loading...", "Loaded 100 items", "Loaded 200 items",
-                                      "Loaded 300 items", "Loaded 300 items"}));
+                                      "Loading...", SIndexingLogFiles, "Loaded 100 items",
+                                      "Loaded 200 items", "Loaded 300 items", "Loaded 300 items"}));
   EXPECT_EQ(ws->Messages().size(), 200u);
   EXPECT_EQ(ws->List().RowCount(), 200);
   EXPECT_EQ(cancelDuringWalk, (std::vector<bool>{true, true, true}));
@@ -29,6 +30,28 @@ TEST_F(Workspace, LoadKeepsMessagesThatSaySomethingAndReportsProgress) {
   EXPECT_TRUE(window.exportEnabled);
   EXPECT_TRUE(window.notes.empty());
   EXPECT_FALSE(ws->LimitReached());
+}
+
+TEST_P(WorkspaceModes, ProgressFromTheFirstMomentAndAFolderWithoutLogFilesSaysSo) {
+  // More messages than the limit: every one is read before the first row.
+  WriteMessages("a.log", 300);
+  SelectLogFolder(dir / "logs");
+  request.MaxCount = 50;
+  window.status.clear();
+  Load();
+  ASSERT_GE(window.status.size(), 5u);
+  EXPECT_EQ(window.status[3], SIndexingLogFiles);
+  EXPECT_EQ(window.status[4], Format(SReadingLogFiles, {300}));
+  EXPECT_EQ(window.status.back(), "Loaded 50 items");
+
+  // Files of another form are not read: the note names the form that is.
+  fs::remove(dir.path() / "logs" / "a.log");
+  dir.Write("logs/a.txt", "TS=2020-02-01 10:00:00\tOP=APPSTART\r\n");
+  Load();
+  EXPECT_EQ(window.status.back(), "Loaded 0 items");
+  EXPECT_EQ(window.notes, std::vector<std::string>{Format(SNoLogFiles, {dir / "logs"})});
+  EXPECT_NE(window.notes[0].find("*.log"), std::string::npos);
+  EXPECT_TRUE(dialogs.empty());
 }
 
 TEST_P(WorkspaceModes, TheKeepRulesAlternativesEachKeepAMessage) {
