@@ -1,6 +1,7 @@
 #pragma once
 // A private folder under the system's temporary folder, removed with everything in it.
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -13,9 +14,23 @@ inline std::string ReadWholeFile(const std::filesystem::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Where the users' guide's pictures are rendered (scripts/doc-pictures sets it): folders get
+// short names there, as a clinic's would read in a picture; nullptr otherwise.
+inline const char* PictureRoot() {
+  const char* root = std::getenv("OV_PICTURE_ROOT");
+  return root && *root ? root : nullptr;
+}
+
 // A new folder of its own under the system's temporary folder, named prefix and a random
-// number; on every system.
+// number; on every system. Under the picture root: "site1", "site2"...
 inline std::filesystem::path MakeTempFolder(const std::string& prefix) {
+  if (const char* root = PictureRoot()) {
+    std::filesystem::create_directories(root);
+    for (int n = 1; n < 100000; ++n) {
+      auto path = std::filesystem::path(root) / ("site" + std::to_string(n));
+      if (std::filesystem::create_directory(path)) return path;
+    }
+  }
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {

@@ -75,9 +75,11 @@ class WindowMainForm : public ::testing::Test {
     dir.Write("logs/" + name, content);
   }
   // A folder of four computers over two months up to now, as gen_logs.py writes it, in the
-  // pictures' folder.
+  // pictures' folder (under the picture root: its "logs").
   std::string DemoFolder() {
-    const std::filesystem::path demo = kShots / "demo-logs";
+    const char* pictures = PictureRoot();
+    const std::filesystem::path demo =
+        pictures ? std::filesystem::path(pictures) / "logs" : kShots / "demo-logs";
     std::filesystem::remove_all(demo);
     std::filesystem::create_directories(demo);
     int y, m, d;
