@@ -37,6 +37,10 @@ int WarnNotRead(const std::vector<std::string>& reasons, std::ostream& err) {
 }  // namespace
 
 int CmdKinds(const TOvlogCall& c) {
+  if (c.args.Has("--keys")) {
+    for (const std::string& key : ConfigKeysOf(c, c.args.Get("--keys"))) c.out << key << '\n';
+    return 0;
+  }
   std::vector<std::pair<std::string, TSettingsObjectFactory*>> captions;
   c.host.Registry().GetCaptions(captions);
   for (const auto& [caption, factory] : captions)

@@ -60,7 +60,14 @@ std::vector<TOvlogCommand> MakeCommands() {
        {"--folder"},
        {},
        CmdIndex},
-      {"kinds", {"kinds"}, {"list the registered database kinds"}, false, {}, {}, CmdKinds},
+      {"kinds",
+       {"kinds [--keys TYPEID]"},
+       {"list the registered database kinds; with --keys the keys",
+        "of that kind that the config command may set"},
+       false,
+       {"--keys"},
+       {},
+       CmdKinds},
   };
 }
 

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <iosfwd>
+#include <string>
+#include <vector>
 
 class TArgs;
 class TOvlogHost;
@@ -23,8 +25,12 @@ struct TOvlogCall {
   const std::function<void(int)>& exitNow;
 };
 
-// ovlog kinds: the registered database kinds, their type identifier and caption per line.
+// ovlog kinds: the registered database kinds, their type identifier and caption per line;
+// with --keys TYPEID the keys that `ovlog config --set` may change for that kind, one a line.
 int CmdKinds(const TOvlogCall& c);
+// The keys of a kind's section that --set may change (passwords left out); raises for an
+// unknown kind.
+std::vector<std::string> ConfigKeysOf(const TOvlogCall& c, const std::string& typeID);
 
 // ovlog index: the files of a log folder's index (name, station, whether it has a range,
 // first and last time) as TSV rows, then a warning per file that could not be read.

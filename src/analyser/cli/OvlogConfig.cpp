@@ -86,10 +86,16 @@ bool IsPasswordKey(const std::string& key) {
 }
 
 // The keys that --set may change: those the record saves, passwords left out.
+std::vector<std::string> SettableKeys(const TKeyRecordingStore& keys) {
+  std::vector<std::string> settable;
+  for (const auto& [upper, k] : keys.Keys)
+    if (k.Saved && !IsPasswordKey(upper)) settable.push_back(k.Key);
+  return settable;
+}
+
 std::string KeyList(const TKeyRecordingStore& keys) {
   std::string list;
-  for (const auto& [upper, k] : keys.Keys)
-    if (k.Saved && !IsPasswordKey(upper)) list += (list.empty() ? "" : ", ") + k.Key;
+  for (const std::string& key : SettableKeys(keys)) list += (list.empty() ? "" : ", ") + key;
   return list;
 }
 
@@ -204,11 +210,20 @@ void SetPassword(ISettingsStorage& copy, const TKeyRecordingStore& keys, const s
 
 }  // namespace
 
+TSettingsObjectFactory& KindNamed(const TOvlogCall& c, const std::string& typeID) {
+  TSettingsObjectFactory* factory = c.host.Registry().FindByTypeID(typeID);
+  if (!factory) RaiseError("Unknown database type: " + typeID);
+  return *factory;
+}
+
+std::vector<std::string> ConfigKeysOf(const TOvlogCall& c, const std::string& typeID) {
+  return SettableKeys(*KeysOf(KindNamed(c, typeID)));
+}
+
 int CmdConfig(const TOvlogCall& c) {
   const TArgs& a = c.args;
   const TTarget target = TargetOf(a);
-  TSettingsObjectFactory* factory = c.host.Registry().FindByTypeID(target.TypeID);
-  if (!factory) RaiseError("Unknown database type: " + target.TypeID);
+  TSettingsObjectFactory* factory = &KindNamed(c, target.TypeID);
   TIntf<TKeyRecordingStore> keys = KeysOf(*factory);
   const std::vector<TSetting> settings = Settings(a, *keys);
   const bool setPassword = a.Has("--password-stdin");
