@@ -29,7 +29,8 @@ class TOvLogFilesConnection : public TOvDbConnection, public IV3DbLogConnection 
   std::unique_ptr<ILogFollower> NewFollower(const TDbSelectFilters* filters) override;
 
   void InsertMessage(const TDbLogMessage& message) override;
-  TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount) override;
+  TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount,
+                                     TSelectEnd end = TSelectEnd::Earliest) override;
   void DeleteMessages(TDateTime startTime, TDateTime endTime) override;
 
   // Raises when the file-name pattern (FnFormat) cannot be expanded; InsertMessage checks it

@@ -39,11 +39,12 @@ constexpr int kLinesPerStopCheck = 1024;
 
 TOvLogFilesDataSet::TOvLogFilesDataSet(const TDbSelectFilters* filters,
                                        const TFunctionCodeMap& codes, TOvLogFilesIndex& index,
-                                       int32_t maxCount)
+                                       int32_t maxCount, TSelectEnd end)
     : codes_(codes),
       index_(index),
       maxCount_(maxCount),
-      bound_(std::numeric_limits<TDateTime>::infinity()),
+      end_(end),
+      bound_((end == TSelectEnd::Newest ? -1 : 1) * std::numeric_limits<TDateTime>::infinity()),
       selection_(filters) {
   // Lines without the user's name are passed over unread.
   const std::string& user = selection_.UserFolded();
@@ -137,7 +138,7 @@ void TOvLogFilesDataSet::ParsePiece(TOvLogLineReader& reader, TDbLogMessage& wor
     if (n % kLinesPerStopCheck == 0 && stop.load(std::memory_order_relaxed)) return;
     if (!userHint_.empty() && !MayHold(line, userHint_)) continue;
     if (!reader.ReadLine(line, work) || !selection_.Accepts(work, checkComputer)) continue;
-    if (work.TimeStamp > bound) continue;
+    if (TOvSmallestMessages::Beyond(end_, work.TimeStamp, bound)) continue;
     out.Messages.emplace_back().Assign(work);
   }
 }
@@ -182,7 +183,7 @@ void TOvLogFilesDataSet::StreamNext() {
 }
 
 void TOvLogFilesDataSet::SelectSmallest() {
-  chosen_ = std::make_unique<TOvSmallestMessages>(static_cast<size_t>(maxCount_));
+  chosen_ = std::make_unique<TOvSmallestMessages>(static_cast<size_t>(maxCount_), end_);
   for (uint64_t piece = 0;; ++piece) {
     std::unique_ptr<TOvParsedChunk> p = pipeline_->Take();
     if (!p) break;
