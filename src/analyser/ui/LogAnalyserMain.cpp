@@ -219,10 +219,10 @@ void TLogAnalyserMainForm::BuildQueryPanel() {
   MaxMessagesLabel = NewLabel("MaxMessagesLabel", "Max messages:", QueryPanel, right);
   MaxMessagesEdit = NewEdit("MaxMessagesEdit", QueryPanel);
   MaxMessagesEdit->setText(QString::number(kDefaultMaxMessages));
-  KeepNewestCheck = new QCheckBox("Ne&west", QueryPanel);
+  KeepNewestCheck = new QCheckBox("Newes&t first", QueryPanel);
   KeepNewestCheck->setObjectName("KeepNewestCheck");
   KeepNewestCheck->setToolTip(
-      "Keep the newest messages of the range up to Max messages, not the earliest (Alt+W)");
+      "Keep the newest messages of the range up to Max messages, not the earliest (Alt+T)");
   TextFilterLabel->setBuddy(TextFilterEdit);
   MaxMessagesLabel->setBuddy(MaxMessagesEdit);
   for (QLineEdit* e : {FromDateTimeEdit, ToDateTimeEdit, TextFilterEdit, MaxMessagesEdit})
