@@ -247,7 +247,7 @@ void TLogAnalyserWorkspace::LoadHistory(const TLogHistorySubject& subject) {
 TIntf<IV3DbDataSet> TLogAnalyserWorkspace::Select(const TLoadRequest& request,
                                                   TDbSelectFilters& filters) {
   AddRequestFilters(request, filters);
-  return LogConnection()->SelectMessages(&filters, RequestedCount(request));
+  return LogConnection()->SelectMessages(&filters, RequestedCount(request), request.End);
 }
 
 std::vector<TDbLogMessage*> TLogAnalyserWorkspace::AppendMessages(

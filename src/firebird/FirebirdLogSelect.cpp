@@ -169,13 +169,21 @@ std::string ColumnList(const std::vector<TOv3FirebirdUtils::TTextColumn>& viewTe
 }  // namespace
 
 TFirebirdLogSelect FirebirdLogSelect(const TDbSelectFilters* filters, int32_t maxCount,
-                                     const std::vector<TOv3FirebirdUtils::TTextColumn>& viewTexts) {
+                                     const std::vector<TOv3FirebirdUtils::TTextColumn>& viewTexts,
+                                     TSelectEnd end) {
   const TLogSelectPlan plan = LogSelectPlan(filters);
   TWhere where(viewTexts);
   for (TLogSelectTerm term : plan.Terms) AddTerm(where, term);
   TFirebirdLogSelect select;
-  select.Sql = Format("select first %d ", {maxCount}) + ColumnList(viewTexts) + " from " +
-               Quoted(FirebirdLogView) + where.Text() + " Order by \"TIMEOFMESSAGE\" Asc";
+  const std::string first = Format("select first %d ", {maxCount}) + ColumnList(viewTexts) +
+                            " from " + Quoted(FirebirdLogView) + where.Text();
+  // The newest end: the rows still come oldest first; LogID decides between equal times, so
+  // that the same rows are chosen every time.
+  select.Sql = end == TSelectEnd::Earliest
+                   ? first + " Order by \"TIMEOFMESSAGE\" Asc"
+                   : "select * from (" + first +
+                         " Order by \"TIMEOFMESSAGE\" Desc, \"LOGID\" Desc) Order by "
+                         "\"TIMEOFMESSAGE\" Asc, \"LOGID\" Asc";
   for (TSlot slot : where.Slots()) AddValue(select.Params, slot, plan, where.SentAsBytes(slot));
   return select;
 }

@@ -127,7 +127,7 @@ void TOv3FirebirdConnection::FindLogRights() {
 }
 
 TIntf<IV3DbDataSet> TOv3FirebirdConnection::SelectMessages(const TDbSelectFilters* filters,
-                                                           int32_t maxCount) {
+                                                           int32_t maxCount, TSelectEnd end) {
   StartReadTransaction();
   std::unique_ptr<TFbStatement> statement;
   std::unique_ptr<TFbCursor> cursor;
@@ -137,7 +137,7 @@ TIntf<IV3DbDataSet> TOv3FirebirdConnection::SelectMessages(const TDbSelectFilter
       schema.ViewTexts = TOv3FirebirdUtils(Connection()).TextColumns(FirebirdLogView);
       schema.ViewRead = true;
     }
-    const TFirebirdLogSelect select = FirebirdLogSelect(filters, maxCount, schema.ViewTexts);
+    const TFirebirdLogSelect select = FirebirdLogSelect(filters, maxCount, schema.ViewTexts, end);
     statement = Connection().NewStatement(select.Sql);
     cursor = statement->Open(Connection().ReadTransaction(), select.Params);
   } catch (...) {

@@ -37,7 +37,8 @@ class TOv3FirebirdConnection : public TFirebirdDbConnectionBase,
   bool UsesPatientLink() override { return true; }
 
   void InsertMessage(const TDbLogMessage& message) override;
-  TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount) override;
+  TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount,
+                                     TSelectEnd end = TSelectEnd::Earliest) override;
   // Deletes the messages in [startTime, endTime); a bound of 0 is open.
   void DeleteMessages(TDateTime startTime, TDateTime endTime) override;
   // Many messages per round trip, in a level of their own inside the caller's.

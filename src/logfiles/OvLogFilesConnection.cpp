@@ -82,11 +82,11 @@ void TOvLogFilesConnection::InsertMessage(const TDbLogMessage& message) {
 }
 
 TIntf<IV3DbDataSet> TOvLogFilesConnection::SelectMessages(const TDbSelectFilters* filters,
-                                                          int32_t maxCount) {
+                                                          int32_t maxCount, TSelectEnd end) {
   CheckActive();
   if (!functionCodeMap_) functionCodeMap_ = std::make_unique<TFunctionCodeMap>();
   return KrnNewIntf<IV3DbDataSet, TOvLogFilesDataSet>(filters, *functionCodeMap_, index_, maxCount,
-                                                      selectProgress_);
+                                                      end, selectProgress_);
 }
 
 void TOvLogFilesConnection::DeleteMessages(TDateTime startTime, TDateTime /*endTime*/) {

@@ -31,7 +31,8 @@ class TOvLogFilesConnection : public TOvDbConnection,
   std::unique_ptr<ILogFollower> NewFollower(const TDbSelectFilters* filters) override;
 
   void InsertMessage(const TDbLogMessage& message) override;
-  TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount) override;
+  TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount,
+                                     TSelectEnd end = TSelectEnd::Earliest) override;
   void DeleteMessages(TDateTime startTime, TDateTime endTime) override;
   void SetSelectProgress(std::function<void(const std::string&)> progress) override {
     selectProgress_ = std::move(progress);

@@ -41,12 +41,13 @@ constexpr int kLinesPerStopCheck = 1024;
 
 TOvLogFilesDataSet::TOvLogFilesDataSet(const TDbSelectFilters* filters,
                                        const TFunctionCodeMap& codes, TOvLogFilesIndex& index,
-                                       int32_t maxCount, TProgress progress)
+                                       int32_t maxCount, TSelectEnd end, TProgress progress)
     : codes_(codes),
       index_(index),
       maxCount_(maxCount),
+      end_(end),
       progress_(std::move(progress)),
-      bound_(std::numeric_limits<TDateTime>::infinity()),
+      bound_((end == TSelectEnd::Newest ? -1 : 1) * std::numeric_limits<TDateTime>::infinity()),
       selection_(filters) {
   // Lines without the user's name are passed over unread.
   const std::string& user = selection_.UserFolded();
@@ -144,7 +145,7 @@ void TOvLogFilesDataSet::ParsePiece(TOvLogLineReader& reader, TDbLogMessage& wor
     if (n % kLinesPerStopCheck == 0 && stop.load(std::memory_order_relaxed)) return;
     if (!userHint_.empty() && !MayHold(line, userHint_)) continue;
     if (!reader.ReadLine(line, work) || !selection_.Accepts(work, checkComputer)) continue;
-    if (work.TimeStamp > bound) continue;
+    if (TOvSmallestMessages::Beyond(end_, work.TimeStamp, bound)) continue;
     out.Messages.emplace_back().Assign(work);
   }
 }
@@ -189,7 +190,7 @@ void TOvLogFilesDataSet::StreamNext() {
 }
 
 void TOvLogFilesDataSet::SelectSmallest() {
-  chosen_ = std::make_unique<TOvSmallestMessages>(static_cast<size_t>(maxCount_));
+  chosen_ = std::make_unique<TOvSmallestMessages>(static_cast<size_t>(maxCount_), end_);
   // Every message is read before the first row: say how far, from the first piece on and then
   // a few times a second.
   using TClock = std::chrono::steady_clock;

@@ -2,7 +2,8 @@
 // Forward-only result set over the files of a log folder: files in index order, lines in
 // file order, filtered. The files are parsed in pieces on worker threads, ahead of the
 // reader. With more matching messages than MaxCount, it holds the MaxCount messages with the
-// smallest TimeStamp (equal times: the earlier delivered), still in delivery order. A file
+// smallest TimeStamp (equal times: the earlier delivered), or for the newest end the largest
+// (equal times: the later delivered), still in delivery order. A file
 // that cannot be read (no permission, gone during the query) is left out and named by
 // SkippedParts; the other files' messages are delivered.
 
@@ -38,7 +39,8 @@ class TOvLogFilesDataSet : public TKrnInterfacedObject,
   // filters, codes and index must outlive the result set. progress hears where the
   // construction is (indexing, reading before the first row); it is not kept beyond.
   TOvLogFilesDataSet(const TDbSelectFilters* filters, const TFunctionCodeMap& codes,
-                     TOvLogFilesIndex& index, int32_t maxCount, TProgress progress = {});
+                     TOvLogFilesIndex& index, int32_t maxCount,
+                     TSelectEnd end = TSelectEnd::Earliest, TProgress progress = {});
   ~TOvLogFilesDataSet() override;
   void AfterConstruction() override;
 
@@ -73,6 +75,7 @@ class TOvLogFilesDataSet : public TKrnInterfacedObject,
   const TFunctionCodeMap& codes_;
   TOvLogFilesIndex& index_;
   int32_t maxCount_;
+  TSelectEnd end_;
   int32_t delivered_ = 0;
 
   std::vector<std::string> files_;    // the usable files, in index order
@@ -93,7 +96,8 @@ class TOvLogFilesDataSet : public TKrnInterfacedObject,
   std::unique_ptr<TOvSmallestMessages> chosen_;
   size_t inChosen_ = 0;
   std::exception_ptr chosenError_;
-  // Workers leave out messages later than this: they cannot be chosen any more.
+  // Workers leave out messages beyond this (see TOvSmallestMessages::Beyond): they cannot be
+  // chosen any more.
   std::atomic<TDateTime> bound_;
 
   TOvLogFilesSelection selection_;

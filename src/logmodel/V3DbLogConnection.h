@@ -50,12 +50,19 @@ class IV3DbSelectProgress : public virtual IInterface {
   virtual void SetSelectProgress(std::function<void(const std::string&)> progress) = 0;
 };
 
+// The end of the matching messages that a select with a maximum count keeps. Either way the
+// kept messages come in the kind's own order (the databases: ascending time).
+enum class TSelectEnd { Earliest, Newest };
+
 class IV3DbLogConnection : public virtual IInterface {
  public:
   static constexpr TGUID IID = StringToGUID("{CDA6828C-A57C-4950-AE60-E786182E6206}");
   virtual void InsertMessage(const TDbLogMessage& message) = 0;
   // The caller keeps filters alive until it has finished walking the result; an empty
-  // result counts as an empty set.
-  virtual TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount) = 0;
+  // result counts as an empty set. Of equal times at the cut, the databases keep the lower
+  // LogIDs for the earliest end and the higher for the newest; the log folder keeps the
+  // earlier delivered, or the later.
+  virtual TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount,
+                                             TSelectEnd end = TSelectEnd::Earliest) = 0;
   virtual void DeleteMessages(TDateTime startTime, TDateTime endTime) = 0;
 };

@@ -152,8 +152,22 @@ void TOv3MsSqlDacConnection::CheckDbVersion(std::string& version) {
   }
 }
 
+namespace {
+
+// The newest end is chosen from the time index read backwards; the rows still come oldest first.
+// LogID decides between equal times, so that the same rows are chosen every time.
+std::string SelectStatement(int32_t maxCount, const std::string& where, TSelectEnd end) {
+  const std::string top = Format("select TOP %d * from SelectLogMessages", {maxCount}) + where;
+  if (end == TSelectEnd::Earliest) return top + " Order by TimeOfMessage Asc";
+  return "select * from (" + top +
+         " Order by TimeOfMessage Desc, LogID Desc) as Newest Order by TimeOfMessage Asc, LogID "
+         "Asc";
+}
+
+}  // namespace
+
 TIntf<IV3DbDataSet> TOv3MsSqlDacConnection::SelectMessages(const TDbSelectFilters* filters,
-                                                           int32_t maxCount) {
+                                                           int32_t maxCount, TSelectEnd end) {
   StartTransaction();
   std::unique_ptr<TSqlServerQuery> q;
   try {
@@ -162,8 +176,7 @@ TIntf<IV3DbDataSet> TOv3MsSqlDacConnection::SelectMessages(const TDbSelectFilter
     std::string where;
     for (TLogSelectTerm term : plan.Terms)
       where += (where.empty() ? " where " : " and ") + std::string(ClauseOf(term));
-    q->SQL = Format("select TOP %d * from SelectLogMessages", {maxCount}) + where +
-             " Order by TimeOfMessage Asc";
+    q->SQL = SelectStatement(maxCount, where, end);
     q->Prepare();
     for (TLogSelectTerm term : plan.Terms) BindTerm(*q, term, plan);
     q->Open();

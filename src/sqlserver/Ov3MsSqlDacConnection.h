@@ -35,7 +35,8 @@ class TOv3MsSqlDacConnection : public TOvSqlServerDacConnectionBase,
   void InsertMessage(const TDbLogMessage& message) override;
   // Many messages per request, in the connection's current transaction.
   std::vector<TRefusal> InsertMessages(const std::vector<const TDbLogMessage*>& messages) override;
-  TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount) override;
+  TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters* filters, int32_t maxCount,
+                                     TSelectEnd end = TSelectEnd::Earliest) override;
   // Deletes the messages in [startTime, endTime); a bound of 0 is open.
   void DeleteMessages(TDateTime startTime, TDateTime endTime) override;
 

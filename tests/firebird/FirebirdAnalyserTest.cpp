@@ -8,6 +8,7 @@
 #include "settings/KrnIniFileStorage.h"
 #include "support/ChildProcess.h"
 #include "support/OvlogChecks.h"
+#include "support/OvlogNewestCheck.h"
 #include "support/OvlogRunner.h"
 #include "support/SilentListener.h"
 #include "support/TempDir.h"
@@ -98,6 +99,11 @@ TEST_F(FirebirdAnalyser, OvlogWritesQueriesAndExportsThroughTheWorkspace) {
   EXPECT_EQ(back.out,
             "Time\tPatient\tText\n2020-02-03 06:00:00\t4711\tZo\xC3\xAB \xE6\x97\xA5\n"
             "2020-02-03 12:00:00\t4711\t\n");
+}
+
+TEST_F(FirebirdAnalyser, OvlogQueryNewestKeepsTheLatestMessages) {
+  Sql("delete from \"LOGMESSAGE\"");
+  CheckOvlogNewest({"--db-config", DbCfg(), "--type", "Ov3Firebird"});
 }
 
 TEST_F(FirebirdAnalyser, WriteCommitsInBatchesAndReportsEveryMessageRefused) {

@@ -7,6 +7,7 @@
 #include "core/KrnDateUtils.h"
 #include "firebird/FirebirdDbComponent.h"
 #include "firebird/FirebirdLogSelect.h"
+#include "support/SelectEndCases.h"
 
 namespace {
 
@@ -38,9 +39,10 @@ class FirebirdLogMessages : public FirebirdTest {
     m.FunctionID = 20;
     return m;
   }
-  std::vector<TDbLogMessage> Select(const TDbSelectFilters* filters, int32_t maxCount = 100) {
+  std::vector<TDbLogMessage> Select(const TDbSelectFilters* filters, int32_t maxCount = 100,
+                                    TSelectEnd end = TSelectEnd::Earliest) {
     std::vector<TDbLogMessage> result;
-    TIntf<IV3DbDataSet> ds = logs->SelectMessages(filters, maxCount);
+    TIntf<IV3DbDataSet> ds = logs->SelectMessages(filters, maxCount, end);
     EXPECT_EQ(ds->Count(), -1);
     while (!ds->Eof()) {
       TDbLogMessage m;
@@ -320,6 +322,20 @@ TEST_F(FirebirdLogMessages, TheEarliestMessagesUpToTheLimitComeOldestFirst) {
   logs->InsertMessage(Msg(At(9, 0, 0, 2), "b"));
   logs->InsertMessage(Msg(At(9, 0, 0, 1), "a"));
   EXPECT_EQ(Texts(Select(nullptr, 2)), "a,b");
+}
+
+TEST_F(FirebirdLogMessages, EitherEndOfTheLimitComesOldestFirstWithTiesByLogID) {
+  for (const auto& [text, time] : SelectEndMessages()) logs->InsertMessage(Msg(time, text.c_str()));
+  for (const TSelectEndCase& k : SelectEndCases()) {
+    SCOPED_TRACE(k.what);
+    std::vector<std::string> texts;
+    for (const TDbLogMessage& m : Select(nullptr, k.max, k.end)) texts.push_back(m.Text.str());
+    EXPECT_EQ(texts, k.texts);
+  }
+  // With a filter: its clause and parameter stand inside the newest end's select.
+  TDbSelectFilters f;
+  f.AddNew<TCreatedDateTimeFilter>(0.0, SelectEndMessages()[5].second);  // before d
+  EXPECT_EQ(Texts(Select(&f, 2, TSelectEnd::Newest)), "t2,t3");
 }
 
 TEST_F(FirebirdLogMessages, AResultSetHoldsOneLevelUntilItIsReleased) {

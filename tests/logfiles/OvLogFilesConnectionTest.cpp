@@ -19,6 +19,7 @@
 #include "logfiles/OvLogFilesConnectionSettings.h"
 #include "settings/KrnClasses.h"
 #include "support/OsTestPlatform.h"
+#include "support/SelectEndCases.h"
 #include "support/TempDir.h"
 #include "support/TestDoubles.h"
 
@@ -377,6 +378,28 @@ TEST_F(LogFilesConnection, MessagesLandInFilesThatQueriesRead) {
   std::vector<std::string> got = Messages(*c);
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{".ws08/hidden?", std::string("W\0X/nul", 7)}));
+}
+
+TEST_F(LogFilesConnection, EitherEndOfTheLimitKeepsItsMessagesWithTiesByLinePlace) {
+  auto c = Open(dir.str());
+  // Two computers: the files' order is not the messages' order.
+  int n = 0;
+  for (const auto& [text, time] : SelectEndMessages())
+    c->InsertMessage(Msg(n++ % 2 == 0 ? "WS1" : "WS2", time, text.c_str()));
+  const auto select = [&](int max, TSelectEnd end) {
+    std::vector<TDbLogMessage> got;
+    TIntf<IV3DbDataSet> rs = c->SelectMessages(nullptr, max, end);
+    for (; !rs->Eof(); rs->Next()) rs->ReadInto(&got.emplace_back());
+    std::stable_sort(got.begin(), got.end(),
+                     [](const auto& a, const auto& b) { return a.TimeStamp < b.TimeStamp; });
+    std::vector<std::string> texts;
+    for (const TDbLogMessage& m : got) texts.push_back(m.Text.str());
+    return texts;
+  };
+  for (const TSelectEndCase& k : SelectEndCases()) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(select(k.max, k.end), k.texts);
+  }
 }
 
 TEST_F(LogFilesConnection, ComputerQueriesFindTheFilesTheWriterNamed) {

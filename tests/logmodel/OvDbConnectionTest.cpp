@@ -28,7 +28,9 @@ class TFakeConnection : public TOvDbConnection, public IV3DbLogConnection {
   }
   bool UsesPatientLink() override { return false; }
   void InsertMessage(const TDbLogMessage&) override {}
-  TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters*, int32_t) override { return {}; }
+  TIntf<IV3DbDataSet> SelectMessages(const TDbSelectFilters*, int32_t, TSelectEnd) override {
+    return {};
+  }
   void DeleteMessages(TDateTime, TDateTime) override {}
 
   bool open = false;

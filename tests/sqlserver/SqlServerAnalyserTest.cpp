@@ -12,6 +12,7 @@
 #include "SqlServerTestSupport.h"
 #include "core/KrnDateUtils.h"
 #include "support/OvlogChecks.h"
+#include "support/OvlogNewestCheck.h"
 #include "support/OvlogRunner.h"
 #include "support/TempDir.h"
 
@@ -33,6 +34,10 @@ class SqlServerAnalyser : public SqlServerDbTest {
 
 TEST_F(SqlServerAnalyser, OvlogWritesQueriesAndExportsThroughTheWorkspace) {
   CheckOvlogRoundTrip(DbCfg(NewDatabase()), dir / "out");
+}
+
+TEST_F(SqlServerAnalyser, OvlogQueryNewestKeepsTheLatestMessages) {
+  CheckOvlogNewest({"--db-config", DbCfg(NewDatabase()), "--type", "Ov3DbSqlServer"});
 }
 
 TEST_F(SqlServerAnalyser, AViewersLoginLoadsAndIsToldWhyItMayNotWrite) {

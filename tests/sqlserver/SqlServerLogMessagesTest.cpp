@@ -7,6 +7,7 @@
 #include "logmodel/V3DbLogGroupInsert.h"
 #include "sqlserver/Ov3MsSqlDacConnection.h"
 #include "sqlserver/SqlServerTestSupport.h"
+#include "support/SelectEndCases.h"
 
 namespace {
 
@@ -43,9 +44,10 @@ class SqlServerLogMessages : public SqlServerDbTest {
   }
   void Insert(const TDbLogMessage& m) { logIntf->InsertMessage(m); }
 
-  std::vector<TDbLogMessage> Select(const TDbSelectFilters* filters, int32_t maxCount = 100) {
+  std::vector<TDbLogMessage> Select(const TDbSelectFilters* filters, int32_t maxCount = 100,
+                                    TSelectEnd end = TSelectEnd::Earliest) {
     std::vector<TDbLogMessage> out;
-    TIntf<IV3DbDataSet> ds = logIntf->SelectMessages(filters, maxCount);
+    TIntf<IV3DbDataSet> ds = logIntf->SelectMessages(filters, maxCount, end);
     EXPECT_EQ(ds->Count(), -1);
     for (; !ds->Eof(); ds->Next()) {
       out.emplace_back();
@@ -155,6 +157,18 @@ TEST_F(SqlServerLogMessages, TopAndOrderKeepTheOldest) {
   TDbSelectFilters open;
   open.AddNew<TCreatedDateTimeFilter>(0.0, 0.0);
   EXPECT_EQ(TextsOf(open, 2), (V{"first", "second"}));
+}
+
+TEST_F(SqlServerLogMessages, EitherEndOfTheLimitComesOldestFirstWithTiesByLogID) {
+  for (const auto& [text, time] : SelectEndMessages()) Insert(Msg(time, text.c_str()));
+  for (const TSelectEndCase& c : SelectEndCases()) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Texts(Select(nullptr, c.max, c.end)), c.texts);
+  }
+  // With a filter: its clause and parameter stand inside the newest end's select.
+  TDbSelectFilters f;
+  f.AddNew<TCreatedDateTimeFilter>(0.0, SelectEndMessages()[5].second);  // before d
+  EXPECT_EQ(Texts(Select(&f, 2, TSelectEnd::Newest)), (V{"t2", "t3"}));
 }
 
 TEST_F(SqlServerLogMessages, TimeRangeIsHalfOpen) {

@@ -615,6 +615,9 @@ def translate(sql):
     toks = tokens(sql)
     out = []
     limit = None
+    # TOP inside a parenthesised subquery: its LIMIT goes before the closing parenthesis.
+    depth = 0
+    inner_limits = {}
     i = 0
 
     def neighbour(pos, step):
@@ -625,16 +628,26 @@ def translate(sql):
     while i < len(toks):
         t = toks[i]
         up = t.upper()
-        if up == "TOP" and limit is None:
+        if t == "(":
+            depth += 1
+        elif t == ")" and depth > 0:
+            if depth in inner_limits:
+                out.append(" LIMIT " + inner_limits.pop(depth))
+            depth -= 1
+        if up == "TOP" and (limit is None or depth > 0):
             j = i + 1
             while toks[j].isspace():
                 j += 1
             paren = toks[j] == "("
             if paren:
                 j += 1
-            limit = toks[j]
-            if limit.startswith("@"):
-                limit = "?" + limit[2:]
+            n = toks[j]
+            if n.startswith("@"):
+                n = "?" + n[2:]
+            if depth > 0:
+                inner_limits[depth] = n
+            else:
+                limit = n
             j += 1
             if paren:
                 j += 1

@@ -13,6 +13,8 @@
 #include "analyser/cli/OvlogSignals.h"
 #include "analyser/cli/OvlogUsage.h"
 #include "analyser/load/LogAnalyserFollow.h"
+#include "analyser/load/LogLoader.h"
+#include "analyser/load/MessageWalk.h"
 #include "analyser/output/DelimitedRows.h"
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
@@ -98,6 +100,21 @@ void CheckWrittenRows(const std::vector<TDbLogMessage*>& rows,
   if (!same) RaiseError("The rows written during the load differ from the rows of the list");
 }
 
+// The newest end as delivered: which row the limit leaves out is known only when the rows
+// beyond it were read, so the rows (at most max + 1) are held until then.
+void WriteNewestRaw(IV3DbDataSet* rs, int max, TRowWriter& writer, std::ostream& err) {
+  TMessageBatch rows;
+  for (; rs && !rs->Eof() && !OvlogSignal() && static_cast<int>(rows.size()) <= max; rs->Next())
+    rs->ReadInto(rows.emplace_back(std::make_unique<TDbLogMessage>()).get());
+  if (static_cast<int>(rows.size()) > max) {
+    std::vector<TDateTime> times;
+    for (const auto& m : rows) times.push_back(m->TimeStamp);
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(CutIndex(times, TSelectEnd::Newest)));
+    err << "warning: " << LimitNote(TSelectEnd::Newest, max) << '\n';
+  }
+  for (const auto& m : rows) writer.Write(*m);
+}
+
 }  // namespace
 
 int CmdQuery(const TOvlogCall& c) {
@@ -116,16 +133,20 @@ int CmdQuery(const TOvlogCall& c) {
     TDbSelectFilters filters;
     TIntf<IV3DbDataSet> rs = s.ws.Select(s.request, filters);
     TRowWriter writer(out, format, TLogRowsColumns::Of(tags), s.ws.PatientLinkMode());
-    TDbLogMessage m;
-    int written = 0;
-    for (; rs && !rs->Eof() && !OvlogSignal(); rs->Next(), ++written) {
-      // The one beyond the maximum count only says that the limit cut messages off.
-      if (written == max) {
-        err << "warning: " << Format(SLimitReached, {max}) << '\n';
-        break;
+    if (s.request.End == TSelectEnd::Newest) {
+      WriteNewestRaw(rs.get(), max, writer, err);
+    } else {
+      TDbLogMessage m;
+      int written = 0;
+      for (; rs && !rs->Eof() && !OvlogSignal(); rs->Next(), ++written) {
+        // The one beyond the maximum count only says that the limit cut messages off.
+        if (written == max) {
+          err << "warning: " << LimitNote(TSelectEnd::Earliest, max) << '\n';
+          break;
+        }
+        rs->ReadInto(&m);
+        writer.Write(m);
       }
-      rs->ReadInto(&m);
-      writer.Write(m);
     }
     writer.Finish();
     ThrowIfCancelled();

@@ -78,6 +78,7 @@ TLoadRequest RequestOptions(const TArgs& a) {
   r.From = TimeOption(a, "--from");
   r.To = TimeOption(a, "--to");
   r.MaxCount = a.GetInt("--max", kDefaultMaxMessages, 0);
+  r.End = a.Has("--newest") ? TSelectEnd::Newest : TSelectEnd::Earliest;
   r.Selection = SelectionOptions(a);
   r.Filter = a.Get("--filter");
   return r;

@@ -31,6 +31,8 @@ const std::vector<TQueryOptionText>& QueryOptionTexts() {
       {{"--from", "--to"},
        "  --from TEXT, --to TEXT          time range, yyyy-mm-dd hh:mm (empty: open end)\n"},
       {{"--max"}, "  --max N                         maximum count (default 10000)\n"},
+      {{"--newest"},
+       "  --newest                        keep the newest N of --max, not the earliest\n"},
       {{"--filter"}, "  --filter TEXT                   the live text filter of the window\n"},
       {{"--computer", "--user", "--client", "--function"},
        "  --computer NAME, --user NAME, --client NAME, --function ID\n"

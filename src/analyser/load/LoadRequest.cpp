@@ -1,5 +1,6 @@
 #include "analyser/load/LoadRequest.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -28,6 +29,8 @@ int32_t KeptCount(const TLoadRequest& request) {
 }
 
 int32_t RequestedCount(const TLoadRequest& request) {
-  const int32_t kept = KeptCount(request);
-  return kept < kNoLimit ? kept + 1 : kept;
+  const int64_t kept = KeptCount(request);
+  if (kept == kNoLimit) return kNoLimit;
+  const int64_t known = request.Known ? static_cast<int64_t>(request.Known->size()) : 0;
+  return static_cast<int32_t>(std::min<int64_t>(kept + known + 1, kNoLimit));
 }

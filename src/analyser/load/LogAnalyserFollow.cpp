@@ -1,9 +1,9 @@
 #include "analyser/load/LogAnalyserFollow.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "analyser/LogAnalyserWorkspace.h"
+#include "analyser/load/KnownMessages.h"
 #include "core/KrnError.h"
 
 TLogAnalyserFollow::TLogAnalyserFollow(TLogAnalyserWorkspace& workspace) : ws_(workspace) {}
@@ -56,19 +56,11 @@ void TLogAnalyserFollow::LeaveOutLoaded(std::vector<std::unique_ptr<TDbLogMessag
   if (read.empty()) return;
   // Lines appended while the load ran may have been read by it too: one read message takes
   // out one equal loaded message, so repeated equal lines stay as often as they were written.
-  std::unordered_map<double, std::vector<const TDbLogMessage*>> loaded;
   TDateTime earliest = read.front()->TimeStamp;
   for (const auto& m : read) earliest = std::min(earliest, m->TimeStamp);
+  std::vector<const TDbLogMessage*> loaded;
   for (const auto& m : ws_.Messages())
-    if (m->TimeStamp >= earliest) loaded[m->TimeStamp].push_back(m.get());
-  std::erase_if(read, [&](const std::unique_ptr<TDbLogMessage>& m) {
-    auto it = loaded.find(m->TimeStamp);
-    if (it == loaded.end()) return false;
-    auto& same = it->second;
-    auto match =
-        std::find_if(same.begin(), same.end(), [&](const TDbLogMessage* l) { return *l == *m; });
-    if (match == same.end()) return false;
-    same.erase(match);
-    return true;
-  });
+    if (m->TimeStamp >= earliest) loaded.push_back(m.get());
+  TKnownMessages known(loaded);
+  std::erase_if(read, [&](const std::unique_ptr<TDbLogMessage>& m) { return known.Take(*m); });
 }

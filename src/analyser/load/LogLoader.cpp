@@ -7,15 +7,15 @@ namespace {
 
 // The select, telling the waiting thread where it is while it works before its first row.
 TIntf<IV3DbDataSet> SelectWithProgress(IV3DbLogConnection& log, const TDbSelectFilters* filters,
-                                       int32_t count, TWorkerJob& job) {
+                                       int32_t count, TSelectEnd end, TWorkerJob& job) {
   auto progress = Supports<IV3DbSelectProgress>(&log);
-  if (!progress) return log.SelectMessages(filters, count);
+  if (!progress) return log.SelectMessages(filters, count, end);
   progress->SetSelectProgress([&job](const std::string& status) { job.DeliverStatus(status); });
   struct TReset {
     IV3DbSelectProgress* p;
     ~TReset() { p->SetSelectProgress(nullptr); }
   } reset{progress.get()};
-  return log.SelectMessages(filters, count);
+  return log.SelectMessages(filters, count, end);
 }
 
 }  // namespace
@@ -29,16 +29,25 @@ void TLogLoader::Read(TDbWorker& worker, const TLoadRequest& request, TMessageBa
                       TLoadOutcome& outcome) {
   auto filters = std::make_shared<TDbSelectFilters>();
   AddRequestFilters(request, *filters);
-  const int32_t ask = RequestedCount(request), max = KeptCount(request);
+  const int32_t ask = RequestedCount(request);
+  // The known messages travel with the job: the walk takes them out on the worker.
+  std::shared_ptr<TKnownMessages> known;
+  if (request.Known && !request.Known->empty()) {
+    std::vector<const TDbLogMessage*> shown;
+    for (const auto& m : *request.Known) shown.push_back(m.get());
+    known = std::make_shared<TKnownMessages>(shown);
+  }
+  const TWalkLimit limit{KeptCount(request), request.End, known.get()};
+  const auto keepAlive = request.Known;
   const auto interval = wait_.ProgressInterval();
   std::optional<TWalkEnd> end;
   // Until the walk says it reached its end.
   outcome.Cancelled = true;
   wait_.Run(
       worker,
-      [filters, ask, max, interval](TDbWorker::TSession& s, TWorkerJob& job) {
-        TIntf<IV3DbDataSet> rs = SelectWithProgress(*s.Log, filters.get(), ask, job);
-        WalkMessages(rs.get(), max, interval, job);
+      [filters, ask, limit, known, keepAlive, interval](TDbWorker::TSession& s, TWorkerJob& job) {
+        TIntf<IV3DbDataSet> rs = SelectWithProgress(*s.Log, filters.get(), ask, limit.End, job);
+        WalkMessages(rs.get(), limit, interval, job);
       },
       [&](TJobNews& news) {
         if (!news.Status.empty()) window_.SetStatusText(news.Status);
@@ -71,11 +80,15 @@ void TLogLoader::Dispose(TMessageBatch& messages) {
   messages.clear();
 }
 
+std::string LimitNote(TSelectEnd end, int maxCount) {
+  return Format(end == TSelectEnd::Newest ? SLimitReachedNewest : SLimitReached, {maxCount});
+}
+
 std::vector<std::string> LoadNotes(const TLoadRequest& request, const TLoadOutcome& outcome,
                                    bool cancelRequested, bool failed) {
   std::vector<std::string> notes;
   if (cancelRequested && outcome.Cancelled) notes.push_back(SLoadCancelled);
-  if (outcome.LimitReached) notes.push_back(Format(SLimitReached, {KeptCount(request)}));
+  if (outcome.LimitReached) notes.push_back(LimitNote(request.End, KeptCount(request)));
   if (!request.History && request.From != 0 && request.To != 0 && request.From >= request.To)
     notes.push_back(SFromNotBeforeTo);
   if (failed) notes.push_back(SLoadFailed);

@@ -15,6 +15,8 @@
 
 // Texts of the load's notes.
 inline constexpr const char* SLimitReached = "Limit of %d reached: later messages were not loaded";
+inline constexpr const char* SLimitReachedNewest =
+    "Limit of %d reached: earlier messages were not loaded";
 inline constexpr const char* SLoadCancelled = "Load cancelled: the messages read before are shown";
 inline constexpr const char* SLoadFailed = "Load failed: the messages read before are shown";
 inline constexpr const char* SIncompleteOne =
@@ -55,6 +57,8 @@ class TLogLoader {
   std::unique_ptr<TDbWorker> disposer_;
 };
 
+// The note of a load that its limit cut, naming the end that was cut off.
+std::string LimitNote(TSelectEnd end, int maxCount);
 // The notes of a load that ended so: a cancel (cancelRequested and the walk did not reach the
 // end), the limit, a range that cannot match, a failure, the parts not read, the source's own.
 std::vector<std::string> LoadNotes(const TLoadRequest& request, const TLoadOutcome& outcome,

@@ -26,9 +26,18 @@ class TProgressPace {
   std::chrono::steady_clock::time_point last_;
 };
 
-// The record that the one read beyond the limit competes with: the latest so far.
-struct TLatest {
-  TDateTime TimeStamp = -std::numeric_limits<TDateTime>::infinity();
+// Whether a record of time t, read after the one of time first, goes before it at the limit.
+bool CutBefore(TSelectEnd end, TDateTime t, TDateTime first) {
+  return end == TSelectEnd::Newest ? t < first : t >= first;
+}
+
+// The record that the one read beyond the limit competes with: the one the limit would leave
+// out so far.
+struct TCutCandidate {
+  explicit TCutCandidate(TSelectEnd end)
+      : TimeStamp((end == TSelectEnd::Newest ? 1 : -1) *
+                  std::numeric_limits<TDateTime>::infinity()) {}
+  TDateTime TimeStamp;
   int KeptIndex = -1;  // -1: it was not kept
 };
 
@@ -38,27 +47,41 @@ bool SaysSomething(const TDbLogMessage& m) {
   return m.FunctionID != 0 || !m.Text.empty() || !m.ErrorText.empty();
 }
 
-void WalkMessages(IV3DbDataSet* rs, int maxCount, std::chrono::milliseconds interval,
+size_t CutIndex(const std::vector<TDateTime>& times, TSelectEnd end) {
+  size_t cut = 0;
+  for (size_t i = 1; i < times.size(); ++i)
+    if (CutBefore(end, times[i], times[cut])) cut = i;
+  return cut;
+}
+
+void WalkMessages(IV3DbDataSet* rs, const TWalkLimit& limit, std::chrono::milliseconds interval,
                   TWorkerJob& job) {
+  const int maxCount = limit.MaxCount;
   TProgressPace pace(interval);
   TMessageBatch batch;
   TWalkEnd end;
-  TLatest latest;
+  TCutCandidate cut(limit.End);
   int count = 0, kept = 0;
   try {
     while (rs && !rs->Eof() && count <= maxCount) {
       auto m = std::make_unique<TDbLogMessage>();
       rs->ReadInto(m.get());
+      if (limit.Known && limit.Known->Take(*m)) {
+        rs->Next();
+        continue;
+      }
       bool keep = SaysSomething(*m);
+      const bool before = CutBefore(limit.End, m->TimeStamp, cut.TimeStamp);
       if (count == maxCount) {
-        // Beyond the limit: it stays out when it is the latest, else the latest goes.
+        // Beyond the limit: it stays out when it goes first, else the candidate goes.
         end.LimitReached = true;
-        if (m->TimeStamp >= latest.TimeStamp)
+        if (before)
           keep = false;
         else
-          end.DropKeptIndex = latest.KeptIndex;
-      } else if (m->TimeStamp >= latest.TimeStamp) {
-        latest = {m->TimeStamp, keep ? kept : -1};
+          end.DropKeptIndex = cut.KeptIndex;
+      } else if (before) {
+        cut.TimeStamp = m->TimeStamp;
+        cut.KeptIndex = keep ? kept : -1;
       }
       if (keep) {
         batch.push_back(std::move(m));

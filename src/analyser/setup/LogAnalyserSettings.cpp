@@ -1,6 +1,7 @@
 #include "analyser/setup/LogAnalyserSettings.h"
 
 #include "core/KrnText.h"
+#include "settings/SettingsValues.h"
 
 #include <algorithm>
 
@@ -42,6 +43,9 @@ void LoadWindowState(ISettingsStorage& s, TWindowState& w) {
   w.SortColumn = sort ? *sort : -1;
   w.SortDescending = SameText(s.ReadString(kWindowSection, "SortDirection", ""), "desc");
   w.MaxMessages = s.ReadString(kWindowSection, "MaxMessages", std::to_string(kDefaultMaxMessages));
+  // A word that is no yes or no, typed by hand, leaves the default.
+  bool newest = false;
+  w.KeepNewest = TryBoolText(s.ReadString(kWindowSection, "KeepNewest", ""), newest) && newest;
 }
 
 void SaveWindowState(ISettingsStorage& s, const TWindowState& w) {
@@ -50,6 +54,7 @@ void SaveWindowState(ISettingsStorage& s, const TWindowState& w) {
   s.WriteString(kWindowSection, "SortColumn", w.SortColumn >= 0 ? LogColumnName(w.SortColumn) : "");
   s.WriteString(kWindowSection, "SortDirection", w.SortDescending ? "desc" : "asc");
   s.WriteString(kWindowSection, "MaxMessages", w.MaxMessages);
+  s.WriteString(kWindowSection, "KeepNewest", w.KeepNewest ? "1" : "0");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // What the analyser keeps between runs: the selected database kind, the last export root,
 // the visible columns and every column's width, and in a section of its own the state of the
-// window (its place, the columns' order, the sort, the maximum count).
+// window (its place, the columns' order, the sort, the maximum count and its end).
 
 #include <array>
 #include <cstdint>
@@ -21,6 +21,8 @@ struct TWindowState {
   int SortColumn = -1;  // a tag, -1 for none
   bool SortDescending = false;
   std::string MaxMessages = std::to_string(kDefaultMaxMessages);
+  // Max messages keeps the newest messages of the range, not the earliest.
+  bool KeepNewest = false;
 };
 
 class TLogAnalyserSettings {

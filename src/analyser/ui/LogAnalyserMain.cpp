@@ -1,6 +1,7 @@
 #include "analyser/ui/LogAnalyserMain.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <exception>
 #include <utility>
 
+#include "analyser/load/NextLoad.h"
 #include "analyser/load/RequestInput.h"
 #include "analyser/setup/AnalyserHost.h"
 #include "analyser/ui/CalendarButton.h"
@@ -219,6 +221,10 @@ void TLogAnalyserMainForm::BuildQueryPanel() {
   MaxMessagesLabel = NewLabel("MaxMessagesLabel", "Max messages:", QueryPanel, right);
   MaxMessagesEdit = NewEdit("MaxMessagesEdit", QueryPanel);
   MaxMessagesEdit->setText(QString::number(kDefaultMaxMessages));
+  KeepNewestCheck = new QCheckBox("Newes&t first", QueryPanel);
+  KeepNewestCheck->setObjectName("KeepNewestCheck");
+  KeepNewestCheck->setToolTip(
+      "Keep the newest messages of the range up to Max messages, not the earliest (Alt+T)");
   TextFilterLabel->setBuddy(TextFilterEdit);
   // The filter never looks at Action, Text or Image: say where those are found.
   TextFilterEdit->setPlaceholderText("process, computer, patient, user, client, version");
@@ -270,7 +276,10 @@ void TLogAnalyserMainForm::BuildQueryPanel() {
   grid->addWidget(TextFilterLabel, 1, 1);
   grid->addWidget(TextFilterEdit, 1, 2);
   grid->addWidget(MaxMessagesLabel, 2, 1);
-  grid->addWidget(MaxMessagesEdit, 2, 2);
+  auto* max = new QHBoxLayout;
+  max->addWidget(MaxMessagesEdit, 1);
+  max->addWidget(KeepNewestCheck);
+  grid->addLayout(max, 2, 2);
   grid->addLayout(buttons, 3, 0);
   grid->addWidget(SettingsBtn, 3, 2, Qt::AlignLeft);
   grid->setColumnStretch(3, 1);
@@ -288,13 +297,19 @@ void TLogAnalyserMainForm::BuildStatusBar() {
   stbMain->addWidget(StatusLabel, 2);
   stbMain->addWidget(ShownLabel);
   stbMain->addWidget(NoteLabel, 3);
+  LoadNextBtn = new QPushButton(stbMain);
+  LoadNextBtn->setObjectName("LoadNextBtn");
+  LoadNextBtn->setFlat(true);
+  stbMain->addWidget(LoadNextBtn);
   ShownLabel->hide();
   NoteLabel->hide();
+  LoadNextBtn->hide();
   setStatusBar(stbMain);
 }
 
 void TLogAnalyserMainForm::BindCommands() {
   connect(LoadBtn, &QPushButton::clicked, this, &TLogAnalyserMainForm::LoadBtnClick);
+  connect(LoadNextBtn, &QPushButton::clicked, this, &TLogAnalyserMainForm::LoadNextBtnClick);
   connect(ExportBtn, &QPushButton::clicked, this, &TLogAnalyserMainForm::ExportBtnClick);
   connect(CancelBtn, &QPushButton::clicked, this, &TLogAnalyserMainForm::CancelBtnClick);
   connect(SettingsBtn, &QPushButton::clicked, this, &TLogAnalyserMainForm::SettingsBtnClick);
@@ -380,6 +395,7 @@ void TLogAnalyserMainForm::SetTabOrder() {
                                  HistoryBtn,
                                  TextFilterEdit,
                                  MaxMessagesEdit,
+                                 KeepNewestCheck,
                                  LoadBtn,
                                  ExportBtn,
                                  CancelBtn,
@@ -405,12 +421,14 @@ void TLogAnalyserMainForm::RestoreWindowState() {
   if (!w.Geometry.empty())
     restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(w.Geometry)));
   MaxMessagesEdit->setText(Q(w.MaxMessages));
+  KeepNewestCheck->setChecked(w.KeepNewest);
 }
 
 void TLogAnalyserMainForm::StoreWindowState() {
   TWindowState& w = ws_->Settings().Window;
   w.Geometry = saveGeometry().toBase64().toStdString();
   w.MaxMessages = MaxMessagesEdit->text().toStdString();
+  w.KeepNewest = KeepNewestCheck->isChecked();
 }
 
 void TLogAnalyserMainForm::MarkEdit(QLineEdit* edit, const QString& mistake) {
@@ -480,6 +498,7 @@ bool TLogAnalyserMainForm::TakeRequest(TLoadRequest& request) {
         "To not understood:");
   check(MaxMessagesEdit, ReadMaxCount(MaxMessagesEdit->text().toStdString(), request.MaxCount),
         "Max messages is not a whole number:");
+  request.End = KeepNewestCheck->isChecked() ? TSelectEnd::Newest : TSelectEnd::Earliest;
   if (!wrong) return true;
   SetStatusText("Not loaded: " + mistake.toStdString() + " (see the marked field)");
   wrong->setFocus();
@@ -553,6 +572,19 @@ void TLogAnalyserMainForm::ShowRequest(const TLoadRequest& request) {
   FromDateTimeEdit->setText(request.From != 0 ? Q(DateTimeToStr(request.From)) : QString());
   ToDateTimeEdit->setText(request.To != 0 ? Q(DateTimeToStr(request.To)) : QString());
   MaxMessagesEdit->setText(QString::number(request.MaxCount));
+  KeepNewestCheck->setChecked(request.End == TSelectEnd::Newest);
+}
+
+void TLogAnalyserMainForm::LoadNextBtnClick() {
+  RunCommand([this] {
+    if (!CanLoadNext(ws_->LastRequest(), ws_->LimitReached(), ws_->Messages())) return;
+    const TLoadRequest request = NextLoadRequest(ws_->LastRequest(), ws_->Messages());
+    // The edits show the range that is loaded.
+    for (auto [edit, t] : {std::pair{FromDateTimeEdit, request.From}, {ToDateTimeEdit, request.To}})
+      edit->setText(t == 0 ? QString() : Q(DateTimeToStr(t)));
+    if (FollowBtn) FollowBtn->BeforeLoad(request);
+    ws_->Load(request);
+  });
 }
 
 void TLogAnalyserMainForm::HistoryBtnClick() {
@@ -646,6 +678,21 @@ void TLogAnalyserMainForm::SetLoadNotes(const std::vector<std::string>& notes) {
   for (const std::string& n : notes) lines << Q(n);
   NoteLabel->SetFullText(lines.join("; "));
   NoteLabel->setVisible(!notes.empty());
+  ShowLoadNext();
+}
+
+void TLogAnalyserMainForm::ShowLoadNext() {
+  const TLoadRequest& last = ws_->LastRequest();
+  const bool offered = CanLoadNext(last, ws_->LimitReached(), ws_->Messages());
+  if (offered) {
+    const bool newest = last.End == TSelectEnd::Newest;
+    LoadNextBtn->setText(QString("Load &next %1").arg(last.MaxCount));
+    LoadNextBtn->setToolTip(QString(newest ? "Load the %1 messages before the earliest one loaded"
+                                           : "Load the %1 messages after the latest one loaded")
+                                .arg(last.MaxCount) +
+                            " (Alt+N)");
+  }
+  LoadNextBtn->setVisible(offered);
 }
 
 void TLogAnalyserMainForm::SetShownText(const std::string& text) {

@@ -16,6 +16,7 @@
 #include "analyser/LogAnalyserWorkspace.h"
 
 class QAbstractEventDispatcher;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -83,6 +84,8 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
 
   // Commands
   void LoadBtnClick();
+  // The next messages after a load that its limit cut (see NextLoadRequest).
+  void LoadNextBtnClick();
   void ExportBtnClick();
   void CancelBtnClick();
   void SettingsBtnClick();
@@ -111,6 +114,8 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   QLineEdit* TextFilterEdit;
   QLabel* MaxMessagesLabel;
   QLineEdit* MaxMessagesEdit;
+  // Max messages keeps the newest messages of the range, not the earliest.
+  QCheckBox* KeepNewestCheck;
   QPushButton* LoadBtn;
   QPushButton* ExportBtn;
   QPushButton* CancelBtn;
@@ -126,6 +131,8 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   TElidedLabel* StatusLabel;
   QLabel* ShownLabel;
   TElidedLabel* NoteLabel;
+  // Offered when the limit cut the load: the next messages, on from where it stopped.
+  QPushButton* LoadNextBtn;
   // Time presets and calendars beside From and To, the timeline above the list, saving the
   // shown rows and following a log folder beside Export.
   TTimePresetsButton* TimePresetsBtn = nullptr;
@@ -156,6 +163,8 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   void SetTabOrder();
   void RestoreWindowState();
   void StoreWindowState();
+  // Load next in the status bar, when the last load can be continued.
+  void ShowLoadNext();
   // Colour and tool tip of an edit whose text cannot be read (mistake: why; empty: it reads).
   void MarkEdit(QLineEdit* edit, const QString& mistake);
   void MarkDateEdit(QLineEdit* edit);
@@ -180,7 +189,8 @@ class TLogAnalyserMainForm : public QMainWindow, public ILogAnalyserWindow {
   void LoadAround(const TDbLogMessage& m);
   // Loads what the edits ask for; around names the load when it is the minutes around a time.
   void LoadFromEdits(const std::optional<TLoadRequest::TAround>& around);
-  // The edits as the request of a list that Back returned to had them (a history leaves them).
+  // The edits and Newest first as the request of a list that Back returned to had them (a
+  // history leaves them).
   void ShowRequest(const TLoadRequest& request);
   void SelectMessage(const TDbLogMessage* m);
   void SelectRow(int row);

@@ -8,6 +8,7 @@
 
 #include "core/KrnDateUtils.h"
 #include "core/KrnFormat.h"
+#include "support/OvlogNewestCheck.h"
 #include "support/OvlogRunner.h"
 #include "support/TempDir.h"
 
@@ -59,6 +60,11 @@ TEST(OvlogLimit, TheWarningComesExactlyWhenMoreMessagesMatched) {
                                    : "");
     }
   }
+}
+
+TEST(OvlogLimit, NewestKeepsTheLatestMessagesOfAFolder) {
+  TempDir dir;
+  CheckOvlogNewest({"--folder", dir.str()});
 }
 
 TEST(OvlogLimit, InputThatCannotBeReadIsAUsageErrorNamingIt) {

@@ -51,12 +51,12 @@ struct TWalked {
   std::string error;
 };
 
-TWalked Walk(std::vector<TDbLogMessage> records, int maxCount, int failAt = -1) {
+TWalked Walk(std::vector<TDbLogMessage> records, TWalkLimit limit, int failAt = -1) {
   TIntf<IV3DbDataSet> rs = KrnNewIntf<IV3DbDataSet, TListDataSet>(std::move(records), failAt);
   TWorkerJob job({}, true);
   TWalked w;
   try {
-    WalkMessages(rs.get(), maxCount, std::chrono::milliseconds(0), job);
+    WalkMessages(rs.get(), limit, std::chrono::milliseconds(0), job);
   } catch (const std::exception& e) {
     w.error = e.what();
   }
@@ -71,13 +71,15 @@ TWalked Walk(std::vector<TDbLogMessage> records, int maxCount, int failAt = -1) 
 
 }  // namespace
 
-TEST(MessageWalk, TheLimitKeepsTheEarliestInTheOrderTheyCame) {
+TEST(MessageWalk, TheLimitKeepsTheChosenEndInTheOrderTheyCame) {
+  constexpr TSelectEnd kNewest = TSelectEnd::Newest;
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, double>> records;  // as the query delivers them
     int max;
     std::vector<std::string> kept;
     bool limit;
+    TSelectEnd end = TSelectEnd::Earliest;
   };
   const Case cases[] = {
       {"fewer than the limit", {{"a", 3}, {"b", 1}}, 5, {"a", "b"}, false},
@@ -90,10 +92,31 @@ TEST(MessageWalk, TheLimitKeepsTheEarliestInTheOrderTheyCame) {
       {"the latest says nothing", {{"a", 1}, {"", 9}, {"b", 2}}, 2, {"a", "b"}, true},
       {"the extra one says nothing", {{"a", 1}, {"b", 2}, {"", 0}}, 2, {"a"}, true},
       {"a limit of 0", {{"a", 1}}, 0, {}, true},
+      {"newest: fewer than the limit", {{"a", 3}, {"b", 1}}, 5, {"a", "b"}, false, kNewest},
+      {"newest: the earliest first", {{"a", 1}, {"b", 2}, {"c", 3}}, 2, {"b", "c"}, true, kNewest},
+      {"newest: the earliest last", {{"b", 2}, {"c", 3}, {"a", 1}}, 2, {"b", "c"}, true, kNewest},
+      {"newest: the earliest between",
+       {{"b", 2}, {"a", 1}, {"c", 3}},
+       2,
+       {"b", "c"},
+       true,
+       kNewest},
+      {"newest, equal times: the first delivered goes",
+       {{"a", 2}, {"b", 2}, {"c", 2}},
+       2,
+       {"b", "c"},
+       true,
+       kNewest},
+      {"newest: the earliest says nothing",
+       {{"", 0}, {"a", 1}, {"b", 2}},
+       2,
+       {"a", "b"},
+       true,
+       kNewest},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TWalked w = Walk(Records(c.records), c.max);
+    TWalked w = Walk(Records(c.records), {c.max, c.end});
     EXPECT_EQ(w.kept, c.kept);
     ASSERT_TRUE(w.end);
     EXPECT_EQ(w.end->LimitReached, c.limit);
@@ -105,7 +128,7 @@ TEST(MessageWalk, ProgressEveryHundredthRecordWithinTheLimit) {
   std::vector<std::pair<std::string, double>> spec;
   for (int i = 0; i < 301; ++i) spec.push_back({"m" + std::to_string(i), i});
   // 301 read for a limit of 300: the extra record's count is never shown.
-  TWalked w = Walk(Records(spec), 300);
+  TWalked w = Walk(Records(spec), {300});
   EXPECT_EQ(w.counts, (std::vector<int>{100, 200, 300}));
   EXPECT_EQ(w.kept.size(), 300u);
   EXPECT_EQ(w.kept.back(), "m299");
@@ -115,7 +138,7 @@ TEST(MessageWalk, ProgressEveryHundredthRecordWithinTheLimit) {
 TEST(MessageWalk, AFailureDeliversWhatWasKeptBeforeIt) {
   std::vector<std::pair<std::string, double>> spec;
   for (int i = 0; i < 150; ++i) spec.push_back({"m" + std::to_string(i), i});
-  TWalked w = Walk(Records(spec), 1000, 120);
+  TWalked w = Walk(Records(spec), {1000}, 120);
   EXPECT_EQ(w.error, "connection lost");
   EXPECT_EQ(w.kept.size(), 120u);
   EXPECT_EQ(w.counts, (std::vector<int>{100, 120}));
@@ -133,6 +156,19 @@ TEST(MessageWalk, ACancelledJobStopsAtItsNextRecord) {
         if (taken >= 200) j.Cancel();
       },
       true);
-  WalkMessages(rs.get(), 1000, std::chrono::milliseconds(0), job);
+  WalkMessages(rs.get(), {1000}, std::chrono::milliseconds(0), job);
   EXPECT_EQ(taken, 200);
+}
+
+TEST(MessageWalk, KnownMessagesAreLeftOutOneForOneAndDoNotCount) {
+  // Shown before: "b" at 2 and one of two equal "c" at 3; the next load reads from 2 on.
+  const std::vector<TDbLogMessage> shown = Records({{"b", 2}, {"c", 3}});
+  TKnownMessages known({&shown[0], &shown[1]});
+  TWalked w =
+      Walk(Records({{"b", 2}, {"c", 3}, {"c", 3}, {"d", 4}, {"e", 5}, {"f", 6}}), {2, {}, &known});
+  EXPECT_EQ(w.kept, (std::vector<std::string>{"c", "d"}));
+  ASSERT_TRUE(w.end);
+  EXPECT_TRUE(w.end->LimitReached);
+  EXPECT_EQ(w.end->Count, 2);
+  EXPECT_TRUE(known.Empty());
 }

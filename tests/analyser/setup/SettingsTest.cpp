@@ -24,7 +24,7 @@ TEST_F(Workspace, SettingsFileLayout) {
           "100\n"
           "lcClientName=70\nlcTimeStamp=150\nlcProcID=70\nlcLocationName=70\n\n[window]\n"
           "Geometry=\nColumnOrder=lcFunctionID,lcClinicID,lcPatID,lcImgID,lcText,lcComputerName,"
-          "lcTimeStamp\nSortColumn=\nSortDirection=asc\nMaxMessages=10000\n"));
+          "lcTimeStamp\nSortColumn=\nSortDirection=asc\nMaxMessages=10000\nKeepNewest=0\n"));
   dir.Write("cfg/LogAnalyser.ini", "[general]\nVisibleColumns=16384\n");
   ws->LoadSettings();
   ws->ApplyColumns();
@@ -68,4 +68,20 @@ TEST_F(Workspace, ColumnOrderSortAndMaximumCountSurviveARestart) {
                       "lcImgID,lcText\nSortColumn=lcFunctionID\nSortDirection=asc\n"),
             std::string::npos)
       << text;
+}
+
+TEST_F(Workspace, KeepNewestIsReadTolerantlyAndKept) {
+  const std::pair<const char*, bool> cases[] = {
+      {"1", true},          {"yes", true},     {" TRUE ", true}, {"0", false},
+      {"sometimes", false}, {"newest", false}, {"", false},
+  };
+  for (const auto& [value, newest] : cases) {
+    SCOPED_TRACE(value);
+    dir.Write("cfg/LogAnalyser.ini", std::string("[window]\r\nKeepNewest=") + value + "\r\n");
+    ws->LoadSettings();
+    EXPECT_EQ(ws->Settings().Window.KeepNewest, newest);
+  }
+  ws->Settings().Window.KeepNewest = true;
+  ws->SaveSettings();
+  EXPECT_NE(dir.Read("cfg/LogAnalyser.ini").find("KeepNewest=1"), std::string::npos);
 }
