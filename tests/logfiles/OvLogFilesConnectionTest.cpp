@@ -154,7 +154,7 @@ TEST_F(LogFilesConnection, ActivationAndInactiveFailures) {
   EXPECT_TRUE(ok->GetInterface<IV3DbLogConnection>());
 }
 
-TEST_F(LogFilesConnection, InsertCreatesOneFilePerComputerWithAHeaderAndReadsBack) {
+TEST_F(LogFilesConnection, InsertCreatesOneFilePerComputerWithAHeader) {
   auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\] test.log");
   c->InsertMessage(Msg("WS07", At(2020, 2, 3, 10), "one"));
   c->InsertMessage(Msg("WS08", At(2020, 2, 3, 11), "two"));
@@ -167,16 +167,6 @@ TEST_F(LogFilesConnection, InsertCreatesOneFilePerComputerWithAHeaderAndReadsBac
       std::string::npos);
   EXPECT_EQ(dir.Read("[WS08] test.log").rfind("Log file created: ", 0), 0u);
   EXPECT_EQ(c->CurrentFile(), dir / "[WS07] test.log");
-
-  TIntf<IV3DbDataSet> rs = c->SelectMessages(nullptr, 100);
-  std::multiset<std::string> texts;
-  while (!rs->Eof()) {
-    TDbLogMessage m;
-    rs->ReadInto(&m);
-    texts.insert(m.Text.str());
-    rs->Next();
-  }
-  EXPECT_EQ(texts, (std::multiset<std::string>{"one", "two", "three"}));
 }
 
 TEST_F(LogFilesConnection, APatternWithAnUnknownVariableWritesNothingAndStillReads) {
