@@ -2,6 +2,7 @@
 // the private test server.
 
 #include "FirebirdTestSupport.h"
+#include "contract/DatabaseLoginContract.h"
 #include "contract/LogKindContract.h"
 #include "contract/OvlogKindContract.h"
 

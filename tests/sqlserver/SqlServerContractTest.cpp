@@ -1,6 +1,7 @@
 // The contract of the database kinds (contract/LogKindContract.h) for an SQL Server database
 // on the TDS test server, through the real ODBC client.
 
+#include "contract/DatabaseLoginContract.h"
 #include "contract/LogKindContract.h"
 #include "contract/OvlogKindContract.h"
 #include "sqlserver/SqlServerTestSupport.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "SqlServerTestSupport.h"
-#include "contract/OvlogKindContract.h"
+#include "contract/OvlogRoundTrip.h"
 #include "sqlserver/SqlServerProbes.h"
 #include "support/TempDir.h"
 
