@@ -21,9 +21,11 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/KrnDateUtils.h"
+#include "logmodel/DbLogMessageFields.h"
 #include "logmodel/DbSelectFilters.h"
 #include "logmodel/V3DbLogConnection.h"
 #include "support/TestDoubles.h"
@@ -43,6 +45,17 @@ struct TDatabaseServerKind {
     return m;
   }
 };
+
+// Every field of got as expected, a failure naming the field.
+inline void ExpectSameFields(const TDbLogMessage& got, const TDbLogMessage& expected) {
+  ForEachLogField([&](const auto& field) {
+    using T = typename std::decay_t<decltype(field)>::Type;
+    if constexpr (std::is_same_v<T, uint8_t>)
+      EXPECT_EQ(int{field.Of(got)}, int{field.Of(expected)}) << field.Name;
+    else
+      EXPECT_EQ(field.Of(got), field.Of(expected)) << field.Name;
+  });
+}
 
 // Texts of messages, in time order.
 using TTexts = std::vector<std::string>;
@@ -123,7 +136,7 @@ TYPED_TEST_P(LogKindContract, EveryKeptFieldReadsBackAsWritten) {
   EXPECT_EQ(LogTimeKey(got[0].TimeStamp), LogTimeKey(expected.TimeStamp));
   expected.LogID = got[0].LogID;
   expected.TimeStamp = got[0].TimeStamp;
-  EXPECT_EQ(got[0], expected);
+  ExpectSameFields(got[0], expected);
 }
 
 TYPED_TEST_P(LogKindContract, EmptyTextsReadBackEmptyAndFiltersOnEmptyNamesFindThem) {
@@ -136,7 +149,7 @@ TYPED_TEST_P(LogKindContract, EmptyTextsReadBackEmptyAndFiltersOnEmptyNamesFindT
   ASSERT_EQ(got.size(), 2u);
   TDbLogMessage expected = this->Kept(m);
   expected.LogID = got[0].LogID;
-  EXPECT_EQ(got[0], expected);
+  ExpectSameFields(got[0], expected);
   EXPECT_EQ(this->TextsOf([](TDbSelectFilters& f) {
     f.AddNew<TClientNameFilter>("");
     f.AddNew<TUserNameFilter>("");
