@@ -1,6 +1,6 @@
 // The message list with a million rows: sorting by a column, the text-filter rebuild, rows
-// that follow adds to a sorted list, counts per key (ovlog stats), the CSV writer, the
-// window's timeline, and its value filters, search and copied rows.
+// that follow adds to a sorted list, counts per key (ovlog stats), the CSV and JSON Lines
+// writers, the window's timeline, and its value filters, search and copied rows.
 //
 //   bench_list [--benchmark_filter=Sort]
 //
@@ -26,6 +26,7 @@
 #include "analyser/list/LogMessageCells.h"
 #include "analyser/list/LogMessageList.h"
 #include "analyser/list/LogMessageSort.h"
+#include "analyser/output/JsonLines.h"
 #include "analyser/output/ListRowsText.h"
 #include "analyser/output/LogRowsWriter.h"
 #include "core/KrnDateUtils.h"
@@ -218,6 +219,28 @@ void BM_CsvOfEveryRow(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRows));
 }
 
+// Every row as JSON Lines, as ovlog query --format json writes them (into a buffer that is
+// handed on at a megabyte).
+void BM_JsonLinesOfEveryRow(benchmark::State& state) {
+  const TCorpus& c = Corpus();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out;
+    bytes = 0;
+    for (const TDbLogMessage* m : c.loadOrder) {
+      AppendMessageJson(out, *m);
+      out += '\n';
+      if (out.size() < (1u << 20)) continue;
+      bytes += out.size();
+      benchmark::DoNotOptimize(out.data());
+      out.clear();
+    }
+    bytes += out.size();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kRows));
+}
+
 // The window's timeline over every shown row, 300 bars (a wide window): by result in load
 // order, and by computer in an order that keeps no computer's rows together (sorted by user).
 void BM_TimelineByResult(benchmark::State& state) {
@@ -340,6 +363,7 @@ BENCHMARK(BM_StatsByDayAndHour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatsByFunctionUserComputer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FollowAddsHundredSortedRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvOfEveryRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonLinesOfEveryRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimelineByResult)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimelineByComputerSortedByUser)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValueFilterComputer)->Unit(benchmark::kMillisecond);

@@ -6,20 +6,18 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/KrnDateTime.h"
 #include "core/KrnObject.h"
 #include "core/KrnSharedText.h"
 #include "logmodel/LogColumns.h"
 
-class TDbLogMessage : public TObject {
- public:
-  // LogResult values.
-  static constexpr uint8_t lrNone = 0, lrFalse = 1, lrTrue = 2;
-
-  // Texts first, then numbers by size: the record packs into 144 bytes (a million loaded
-  // messages hold a million of them). The order of the fields is no interface: SetValues,
-  // Assign and the output forms name them.
+// The values of a log message. Texts first, then numbers by size: the record packs into 144
+// bytes (a million loaded messages hold a million of them). The order of the members is no
+// interface: the table in DbLogMessageFields.h names them, and a member without its row there
+// does not compile.
+struct TDbLogMessageFields {
   TSharedText PatID;
   TSharedText PatLink;
   TSharedText ImgID;
@@ -41,17 +39,25 @@ class TDbLogMessage : public TObject {
   uint32_t ProcID = 0;
   uint8_t LogResult = 0;
 
-  void Assign(const TDbLogMessage& source);
-  void Clear();
-  // All twenty values; LocationName comes before TimeStamp and ProcID.
-  void SetValues(int32_t logID, int32_t functionID, int32_t clinicID, TSharedText patID,
-                 TSharedText patLink, TSharedText imgID, int32_t imgVNum, TSharedText text,
-                 TSharedText parameters, uint8_t logResult, TSharedText errorText,
-                 TSharedText version, int32_t source, TSharedText userName, TSharedText linkUser,
-                 TSharedText computerName, TSharedText clientName, TSharedText locationName,
-                 TDateTime timeStamp, uint32_t procID);
+  friend bool operator==(const TDbLogMessageFields& a, const TDbLogMessageFields& b) = default;
+};
 
-  friend bool operator==(const TDbLogMessage& a, const TDbLogMessage& b);
+class TDbLogMessage : public TObject, public TDbLogMessageFields {
+ public:
+  // LogResult values.
+  static constexpr uint8_t lrNone = 0, lrFalse = 1, lrTrue = 2;
+
+  TDbLogMessage() = default;
+  // A message of these values: TDbLogMessage({.Text = "x", .TimeStamp = t}).
+  explicit TDbLogMessage(TDbLogMessageFields values) : TDbLogMessageFields(std::move(values)) {}
+
+  // Every field; a text equal to the one held keeps its buffer.
+  void Assign(const TDbLogMessage& source) { TDbLogMessageFields::operator=(source); }
+  void Clear() { TDbLogMessageFields::operator=({}); }
+
+  friend bool operator==(const TDbLogMessage& a, const TDbLogMessage& b) {
+    return static_cast<const TDbLogMessageFields&>(a) == static_cast<const TDbLogMessageFields&>(b);
+  }
 };
 
 // Display text of a function ID; "Unknown function %d" for IDs without an entry.

@@ -14,6 +14,7 @@
 #include "core/KrnSharedText.h"
 
 class TDbLogMessage;
+struct TDbLogMessageFields;
 
 enum TLogColumn : int {
   lcFunctionID,
@@ -38,7 +39,7 @@ enum TLogColumn : int {
 inline constexpr int kLogColumnCount = lcLocationName + 1;
 
 // A text field of the record.
-using TLogTextField = TSharedText TDbLogMessage::*;
+using TLogTextField = TSharedText TDbLogMessageFields::*;
 // The form in which a sort ranks texts (the expanded identifier); nullptr: the text itself.
 using TLogSortForm = std::string (*)(std::string_view);
 

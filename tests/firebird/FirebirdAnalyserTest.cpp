@@ -1,5 +1,6 @@
-// The Firebird kind under the analyser: ovlog's write, query and export through the
-// workspace, against the private Firebird server.
+// The Firebird kind under the analyser: ovlog's batches, refusals, signals and lock waits,
+// against the private Firebird server (what every kind does under ovlog is in
+// contract/OvlogKindContract.h).
 
 #include <filesystem>
 #include <sstream>
@@ -8,7 +9,6 @@
 #include "settings/KrnIniFileStorage.h"
 #include "support/ChildProcess.h"
 #include "support/OvlogChecks.h"
-#include "support/OvlogNewestCheck.h"
 #include "support/OvlogRunner.h"
 #include "support/SilentListener.h"
 #include "support/TempDir.h"
@@ -19,21 +19,11 @@ namespace {
 
 class FirebirdAnalyser : public FirebirdTest {
  protected:
-  // A DbCfg.ini written by the kind's own settings record (the password enciphered).
   std::string DbCfg(const std::string& server = FirebirdTestServer::Instance().Server(),
                     const std::string& dbFile = FirebirdTestServer::Instance().DbFile(),
                     const TLogin& login = Login(FirebirdTestServer::AdminUser,
                                                 FirebirdTestServer::AdminPassword)) {
-    std::unique_ptr<TObjectSettings> s = factory->CreateSettings();
-    auto* fs = CheckedCast<TFirebirdDbSettings>(s.get());
-    fs->Server = server;
-    fs->User = login.User;
-    fs->Password = login.Password;
-    fs->DbFilename = dbFile;
-    std::string file = dir / "DbCfg.ini";
-    TIntf<ISettingsStorage> store(KrnNew<TIniFileStorage>(file, false, false));
-    fs->SaveToStorage(*store);
-    return file;
+    return FirebirdTest::DbCfg(dir, server, dbFile, login);
   }
   // A JSON Lines message whose text is its number.
   static std::string Line(int n, const char* patID = "") {
@@ -51,59 +41,13 @@ class FirebirdAnalyser : public FirebirdTest {
 
 }  // namespace
 
-TEST_F(FirebirdAnalyser, OvlogWritesQueriesAndExportsThroughTheWorkspace) {
+TEST_F(FirebirdAnalyser, TheSettingsFileHoldsNoClearPasswordAndADatabaseIsNotFollowed) {
   const std::string cfg = DbCfg();
   EXPECT_EQ(dir.Read("DbCfg.ini").find(FirebirdTestServer::AdminPassword), std::string::npos);
-  const std::vector<std::string> source = {"--db-config", cfg,          "--type",
-                                           "Ov3Firebird", "--computer", "FBWS"};
-  auto with = [&](std::vector<std::string> args) {
-    args.insert(args.begin() + 1, source.begin(), source.end());
-    return args;
-  };
-  Outcome w =
-      Ovlog({"write", "--db-config", cfg, "--type", "Ov3Firebird"},
-            "{\"FunctionID\":23,\"ClinicID\":1,\"PatID\":\"4711\",\"PatLink\":\"L-4711\","
-            "\"UserName\":\"smith\","
-            "\"ComputerName\":\"FBWS\",\"TimeStamp\":43864.5,\"LogResult\":2}\n"
-            "{\"FunctionID\":7,\"ClinicID\":1,\"PatID\":\"4711\",\"ImgID\":\"55\",\"ImgVNum\":3,"
-            "\"Text\":\"Zo\xC3\xAB \xE6\x97\xA5\",\"PatLink\":\"L-4711\",\"UserName\":\"jones\","
-            "\"ComputerName\":\"FBWS\",\"TimeStamp\":43864.25}\n");
-  ASSERT_EQ(w.status, 0) << w.err;
-
-  Outcome q = Ovlog(with({"query", "--format", "tsv", "--columns",
-                          "lcTimeStamp,lcFunctionID,lcPatID,lcImgID,lcText,"
-                          "lcLogResult"}));
-  ASSERT_EQ(q.status, 0) << q.err;
-  // Firebird identifies patients by their link; a message without an image shows none, as
-  // the other kinds do.
-  EXPECT_EQ(q.out,
-            "Time\tAction\tPatient\tImage\tText\tResult\n"
-            "2020-02-03 06:00:00\tAdded image\tL-4711\tv3\tZo\xC3\xAB \xE6\x97\xA5\t\n"
-            "2020-02-03 12:00:00\tOpened patient\tL-4711\t\t\ttrue\n");
-  Outcome filtered = Ovlog(with({"query", "--format", "tsv", "--columns", "lcFunctionID",
-                                 "--filter", "L-47", "--from", "2020-02-03 07:00"}));
-  EXPECT_EQ(filtered.out, "Action\nOpened patient\n");
-  Outcome image = Ovlog(
-      with({"query", "--format", "tsv", "--columns", "lcFunctionID,lcUserName", "--image", "55"}));
-  EXPECT_EQ(image.out, "Action\tUser\nAdded image\tjones\n");
-  Outcome follow = Ovlog(with({"query", "--follow"}));
+  Outcome follow = Ovlog({"query", "--db-config", cfg, "--type", "Ov3Firebird", "--follow"});
   EXPECT_EQ(follow.status, 1);
   EXPECT_EQ(LastLine(follow.err),
             "Only a log files folder can be followed; the selected database is of another kind");
-
-  Outcome e = Ovlog(with({"export", "--into", dir / "out"}));
-  ASSERT_EQ(e.status, 0) << e.err;
-  std::string folder = e.out.substr(0, e.out.find('\n'));
-  Outcome back = Ovlog(
-      {"query", "--folder", folder, "--format", "tsv", "--columns", "lcTimeStamp,lcPatID,lcText"});
-  EXPECT_EQ(back.out,
-            "Time\tPatient\tText\n2020-02-03 06:00:00\t4711\tZo\xC3\xAB \xE6\x97\xA5\n"
-            "2020-02-03 12:00:00\t4711\t\n");
-}
-
-TEST_F(FirebirdAnalyser, OvlogQueryNewestKeepsTheLatestMessages) {
-  Sql("delete from \"LOGMESSAGE\"");
-  CheckOvlogNewest({"--db-config", DbCfg(), "--type", "Ov3Firebird"});
 }
 
 TEST_F(FirebirdAnalyser, WriteCommitsInBatchesAndReportsEveryMessageRefused) {
@@ -122,25 +66,6 @@ TEST_F(FirebirdAnalyser, WriteCommitsInBatchesAndReportsEveryMessageRefused) {
                 .toString()
                 .toStdString(),
             "m1,m2,m4,m5");
-}
-
-TEST_F(FirebirdAnalyser, AViewersLoginLoadsAndIsToldWhyItMayNotWrite) {
-  Sql("delete from \"LOGMESSAGE\"");
-  Outcome w = Ovlog({"write", "--db-config", DbCfg(), "--type", "Ov3Firebird"}, Line(1));
-  ASSERT_EQ(w.status, 0) << w.err;
-  const std::string viewer = DbCfg(
-      FirebirdTestServer::Instance().Server(), FirebirdTestServer::Instance().DbFile(),
-      Login(FirebirdTestServer::ViewerUser, FirebirdTestServer::Instance().OrvantaPassword()));
-  Outcome q = Ovlog({"query", "--db-config", viewer, "--type", "Ov3Firebird", "--format", "tsv",
-                     "--columns", "lcText"});
-  EXPECT_EQ(q.status, 0) << q.err;
-  EXPECT_EQ(q.out, "Text\nm1\n");
-  w = Ovlog({"write", "--db-config", viewer, "--type", "Ov3Firebird"}, Line(2));
-  EXPECT_EQ(w.status, 1);
-  EXPECT_EQ(LastLine(w.err),
-            "1 of 1 messages were not stored: Missing database permissions: EXECUTE ON "
-            "P_INSERTLOGMESSAGE");
-  EXPECT_EQ(Count(), 1);
 }
 
 TEST_F(FirebirdAnalyser, AServerKilledDuringAWriteLeavesNoMessageUnaccounted) {

@@ -21,8 +21,10 @@
 #include "core/KrnLangIntf.h"
 #include "firebird/FirebirdDbSettings.h"
 #include "firebird/Ov3FirebirdConnection.h"
+#include "settings/KrnIniFileStorage.h"
 #include "settings/KrnMemStorage.h"
 #include "support/ChildProcess.h"
+#include "support/TempDir.h"
 #include "support/TestDoubles.h"
 
 struct TLogin {
@@ -75,6 +77,24 @@ class FirebirdTest : public ::testing::Test {
     fs->SaveToStorage(*store);
     return std::unique_ptr<TOv3FirebirdConnection>(
         CheckedCast<TOv3FirebirdConnection>(factory->CreateObjectFromStorage(*store).release()));
+  }
+  // A DbCfg.ini in dir written by the kind's own settings record (the password enciphered).
+  std::string DbCfg(const TempDir& dir,
+                    const std::string& server = FirebirdTestServer::Instance().Server(),
+                    const std::string& dbFile = FirebirdTestServer::Instance().DbFile(),
+                    const TLogin& login = Login(FirebirdTestServer::AdminUser,
+                                                FirebirdTestServer::AdminPassword),
+                    const std::string& file = "DbCfg.ini") {
+    std::unique_ptr<TObjectSettings> s = factory->CreateSettings();
+    auto* fs = CheckedCast<TFirebirdDbSettings>(s.get());
+    fs->Server = server;
+    fs->User = login.User;
+    fs->Password = login.Password;
+    fs->DbFilename = dbFile;
+    const std::string path = dir / file;
+    TIntf<ISettingsStorage> store(KrnNew<TIniFileStorage>(path, false, false));
+    fs->SaveToStorage(*store);
+    return path;
   }
   // Activated as SYSDBA.
   std::unique_ptr<TOv3FirebirdConnection> OpenAdmin() {

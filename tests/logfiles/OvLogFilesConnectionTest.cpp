@@ -19,7 +19,6 @@
 #include "logfiles/OvLogFilesConnectionSettings.h"
 #include "settings/KrnClasses.h"
 #include "support/OsTestPlatform.h"
-#include "support/SelectEndCases.h"
 #include "support/TempDir.h"
 #include "support/TestDoubles.h"
 
@@ -155,7 +154,7 @@ TEST_F(LogFilesConnection, ActivationAndInactiveFailures) {
   EXPECT_TRUE(ok->GetInterface<IV3DbLogConnection>());
 }
 
-TEST_F(LogFilesConnection, InsertCreatesOneFilePerComputerWithAHeaderAndReadsBack) {
+TEST_F(LogFilesConnection, InsertCreatesOneFilePerComputerWithAHeader) {
   auto c = Open(dir.str(), "\\[%COMPUTERNAME%\\] test.log");
   c->InsertMessage(Msg("WS07", At(2020, 2, 3, 10), "one"));
   c->InsertMessage(Msg("WS08", At(2020, 2, 3, 11), "two"));
@@ -168,16 +167,6 @@ TEST_F(LogFilesConnection, InsertCreatesOneFilePerComputerWithAHeaderAndReadsBac
       std::string::npos);
   EXPECT_EQ(dir.Read("[WS08] test.log").rfind("Log file created: ", 0), 0u);
   EXPECT_EQ(c->CurrentFile(), dir / "[WS07] test.log");
-
-  TIntf<IV3DbDataSet> rs = c->SelectMessages(nullptr, 100);
-  std::multiset<std::string> texts;
-  while (!rs->Eof()) {
-    TDbLogMessage m;
-    rs->ReadInto(&m);
-    texts.insert(m.Text.str());
-    rs->Next();
-  }
-  EXPECT_EQ(texts, (std::multiset<std::string>{"one", "two", "three"}));
 }
 
 TEST_F(LogFilesConnection, APatternWithAnUnknownVariableWritesNothingAndStillReads) {
@@ -378,28 +367,6 @@ TEST_F(LogFilesConnection, MessagesLandInFilesThatQueriesRead) {
   std::vector<std::string> got = Messages(*c);
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, (std::vector<std::string>{".ws08/hidden?", std::string("W\0X/nul", 7)}));
-}
-
-TEST_F(LogFilesConnection, EitherEndOfTheLimitKeepsItsMessagesWithTiesByLinePlace) {
-  auto c = Open(dir.str());
-  // Two computers: the files' order is not the messages' order.
-  int n = 0;
-  for (const auto& [text, time] : SelectEndMessages())
-    c->InsertMessage(Msg(n++ % 2 == 0 ? "WS1" : "WS2", time, text.c_str()));
-  const auto select = [&](int max, TSelectEnd end) {
-    std::vector<TDbLogMessage> got;
-    TIntf<IV3DbDataSet> rs = c->SelectMessages(nullptr, max, end);
-    for (; !rs->Eof(); rs->Next()) rs->ReadInto(&got.emplace_back());
-    std::stable_sort(got.begin(), got.end(),
-                     [](const auto& a, const auto& b) { return a.TimeStamp < b.TimeStamp; });
-    std::vector<std::string> texts;
-    for (const TDbLogMessage& m : got) texts.push_back(m.Text.str());
-    return texts;
-  };
-  for (const TSelectEndCase& k : SelectEndCases()) {
-    SCOPED_TRACE(k.what);
-    EXPECT_EQ(select(k.max, k.end), k.texts);
-  }
 }
 
 TEST_F(LogFilesConnection, ComputerQueriesFindTheFilesTheWriterNamed) {

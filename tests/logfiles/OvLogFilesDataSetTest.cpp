@@ -62,20 +62,6 @@ const std::string kHeader = "Log file created: 2020-02-01 08:00:00\r\n";
 
 }  // namespace
 
-TEST_F(LogFilesDataSet, TimeRangeIsHalfOpen) {
-  dir.Write("[WS07] 2020-03.log", kHeader +
-                                      "TS=2020-02-29 23:59:59\tTX=before\r\n"
-                                      "TS=2020-03-01\tTX=at from\r\n"
-                                      "TS=2020-03-01 12:00:00\tTX=inside\r\n"
-                                      "TS=2020-03-02\tTX=at to");  // last line without a break
-  TDbSelectFilters f;
-  f.AddNew<TCreatedDateTimeFilter>(At(2020, 3, 1), At(2020, 3, 2));
-  EXPECT_EQ(Texts(Query(&f)), (std::vector<std::string>{"at from", "inside"}));
-  TDbSelectFilters open;
-  open.AddNew<TCreatedDateTimeFilter>(At(2020, 3, 1, 12), 0);
-  EXPECT_EQ(Texts(Query(&open)), (std::vector<std::string>{"inside", "at to"}));
-}
-
 TEST_F(LogFilesDataSet, FilesWithoutAKnownRangeAreReadAndTheirLinesFiltered) {
   dir.Write("legacy.log", "TS=2020-03-01 10:00:00\tTX=a\r\nTS=2020-04-01\tTX=b\r\n");
   TDbSelectFilters none;
@@ -156,29 +142,6 @@ TEST_F(LogFilesDataSet, MaximumCountCapsTheResultInDeliveryOrder) {
   EXPECT_EQ(Texts(Query(nullptr, 3)), (std::vector<std::string>{"0", "1", "2"}));
   EXPECT_TRUE(Query(nullptr, 0).empty());
   EXPECT_EQ(Query(nullptr, 10).size(), 10u);
-}
-
-TEST_F(LogFilesDataSet, ReadIntoTwiceAndIntoAnotherClass) {
-  dir.Write("a.log", kHeader + "TS=2020-02-02\tTX=one\r\nTS=2020-02-02\tTX=two\r\n");
-  index.SetRoot(dir.str());
-  index.SetActive(true);
-  TIntf<IV3DbDataSet> rs = KrnNewIntf<IV3DbDataSet, TOvLogFilesDataSet>(nullptr, codes, index, 100);
-  TDbLogMessage a, b;
-  rs->ReadInto(&a);
-  rs->ReadInto(&b);
-  EXPECT_EQ(a, b);
-  EXPECT_EQ(a.Text, "one");
-  TUserNameFilter notAMessage("x");
-  try {
-    rs->ReadInto(&notAMessage);
-    FAIL();
-  } catch (const EKrnError& e) {
-    EXPECT_STREQ(e.what(), "Invalid class typecast");
-  }
-  rs->Next();
-  rs->ReadInto(&a);
-  EXPECT_EQ(a.Text, "two");
-  EXPECT_EQ(rs->Count(), -1);
 }
 
 TEST_F(LogFilesDataSet, WindowsFilesInWindows1252WithCrLf) {

@@ -2,16 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <type_traits>
+
+#include "logmodel/DbLogMessageFields.h"
+
 namespace {
 std::string Spaces(int n) {
   return std::string(static_cast<size_t>(n), ' ');
 }
 
 TDbLogMessage Filled() {
-  TDbLogMessage m;
-  m.SetValues(1, 4, 7, "123", "L1", "55", 3, "text", "a=1\r\nb=2", TDbLogMessage::lrTrue, "err",
-              "7.2", -5, "smith", "link", "WS07", "client", "loc", 43831.5, 4294967295u);
-  return m;
+  return TDbLogMessage({.PatID = "123",
+                        .PatLink = "L1",
+                        .ImgID = "55",
+                        .Text = "text",
+                        .Parameters = "a=1\r\nb=2",
+                        .ErrorText = "err",
+                        .Version = "7.2",
+                        .UserName = "smith",
+                        .LinkUser = "link",
+                        .ComputerName = "WS07",
+                        .ClientName = "client",
+                        .LocationName = "loc",
+                        .TimeStamp = 43831.5,
+                        .LogID = 1,
+                        .FunctionID = 4,
+                        .ClinicID = 7,
+                        .ImgVNum = 3,
+                        .Source = -5,
+                        .ProcID = 4294967295u,
+                        .LogResult = TDbLogMessage::lrTrue});
 }
 }  // namespace
 
@@ -28,17 +49,36 @@ TEST(DbLogMessage, NewAndClearedRecordsAreEmpty) {
   EXPECT_EQ(n, fresh);
 }
 
-TEST(DbLogMessage, SetValuesOrderAndAssignCopiesAllFields) {
-  TDbLogMessage m = Filled();
-  EXPECT_EQ(m.LocationName, "loc");
-  EXPECT_EQ(m.TimeStamp, 43831.5);
-  EXPECT_EQ(m.ProcID, 4294967295u);
-  EXPECT_EQ(m.Source, -5);
-  TDbLogMessage copy;
-  copy.Assign(m);
-  EXPECT_EQ(copy, m);
-  m.Text = "changed";
-  EXPECT_EQ(copy.Text, "text");
+TEST(DbLogMessage, EqualityAndAssignSeeEveryFieldOfTheTable) {
+  const TDbLogMessage m = Filled();
+  // Each field of the table changed alone makes another message, which Assign copies back.
+  ForEachLogField([&](const auto& field) {
+    SCOPED_TRACE(field.Name);
+    TDbLogMessage other = m;
+    using T = typename std::decay_t<decltype(field)>::Type;
+    if constexpr (std::is_same_v<T, TSharedText>)
+      field.Of(other) = "changed";
+    else
+      field.Of(other) = static_cast<T>(field.Of(m) + 1);
+    EXPECT_FALSE(other == m);
+    TDbLogMessage copy;
+    copy.Assign(other);
+    EXPECT_EQ(copy, other);
+    copy.Assign(m);
+    EXPECT_EQ(copy, m);
+  });
+}
+
+TEST(DbLogMessage, TheFieldTableNamesEveryFieldOnceInTheJsonLinesOrder) {
+  std::string names;
+  ForEachLogField([&](const auto& field) { names += std::string(field.Name) + ","; });
+  EXPECT_EQ(names,
+            "LogID,FunctionID,ClinicID,PatID,PatLink,ImgID,ImgVNum,Text,Parameters,LogResult,"
+            "ErrorText,Version,Source,UserName,LinkUser,ComputerName,ClientName,TimeStamp,ProcID,"
+            "LocationName,");
+  EXPECT_TRUE(IsLogFieldName("ProcID"));
+  EXPECT_FALSE(IsLogFieldName("procid"));
+  EXPECT_FALSE(IsLogFieldName("Action"));
 }
 
 TEST(DbLogMessage, FunctionCatalogue) {

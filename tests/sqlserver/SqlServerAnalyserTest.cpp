@@ -1,5 +1,5 @@
-// The SQL Server kind under the analyser: ovlog's write, query and export through the
-// workspace, against the TDS test server.
+// The SQL Server kind under the analyser: ovlog's failures and time limits, against the TDS
+// test server (what every kind does under ovlog is in contract/OvlogKindContract.h).
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "SqlServerOvlogRoundTrip.h"
 #include "SqlServerTestSupport.h"
 #include "core/KrnDateUtils.h"
 #include "support/OvlogChecks.h"
-#include "support/OvlogNewestCheck.h"
 #include "support/OvlogRunner.h"
 #include "support/TempDir.h"
 
@@ -20,47 +18,13 @@ namespace {
 
 class SqlServerAnalyser : public SqlServerDbTest {
  protected:
-  std::string DbCfg(const std::string& database, const std::string& moreLines = {},
-                    const std::string& user = kUser, const std::string& file = "DbCfg.ini") {
-    return dir.Write(
-        file, "[SqlServerDac]\r\nDataSource=127.0.0.1\r\nPort=" + std::to_string(TdsPort()) +
-                  "\r\nInitialCatalog=" + database + "\r\nUserName=" + user +
-                  "\r\nPassword=" + kUserPassword + "\r\nUseIntegratedSecurity=0\r\n" + moreLines);
+  std::string DbCfg(const std::string& database, const std::string& moreLines = {}) {
+    return SqlServerDbTest::DbCfg(dir, database, moreLines);
   }
   TempDir dir;
 };
 
 }  // namespace
-
-TEST_F(SqlServerAnalyser, OvlogWritesQueriesAndExportsThroughTheWorkspace) {
-  CheckOvlogRoundTrip(DbCfg(NewDatabase()), dir / "out");
-}
-
-TEST_F(SqlServerAnalyser, OvlogQueryNewestKeepsTheLatestMessages) {
-  CheckOvlogNewest({"--db-config", DbCfg(NewDatabase()), "--type", "Ov3DbSqlServer"});
-}
-
-TEST_F(SqlServerAnalyser, AViewersLoginLoadsAndIsToldWhyItMayNotWrite) {
-  const std::string db = NewDatabase();
-  Admin(db, std::string("CREATE LOGIN viewer WITH PASSWORD = '") + kUserPassword +
-                "'; GRANT SELECT ON SelectLogMessages TO viewer; GRANT SELECT ON Settings TO "
-                "viewer");
-  const std::string line =
-      "{\"FunctionID\":23,\"Text\":\"seen\",\"ComputerName\":\"WS07\",\"TimeStamp\":43864.5}\n";
-  Outcome w = Ovlog({"write", "--db-config", DbCfg(db), "--type", "Ov3DbSqlServer"}, line);
-  ASSERT_EQ(w.status, 0) << w.err;
-  const std::string viewer = DbCfg(db, "", "viewer", "Viewer.ini");
-  Outcome q = Ovlog({"query", "--db-config", viewer, "--type", "Ov3DbSqlServer", "--format", "tsv",
-                     "--columns", "lcText"});
-  EXPECT_EQ(q.status, 0) << q.err;
-  EXPECT_EQ(q.out, "Text\nseen\n");
-  w = Ovlog({"write", "--db-config", viewer, "--type", "Ov3DbSqlServer"}, line);
-  EXPECT_EQ(w.status, 1);
-  EXPECT_EQ(LastLine(w.err),
-            "1 of 1 messages were not stored: Missing database permissions: EXECUTE ON "
-            "InsertLogMessage");
-  EXPECT_EQ(AdminValue(db, "select count(*) from LogMessages"), "1");
-}
 
 TEST_F(SqlServerAnalyser, FailuresReachTheCommandLineWithTheServersMessage) {
   const std::string db = NewDatabase(TSettingsLayout::slScoped, "5.0");

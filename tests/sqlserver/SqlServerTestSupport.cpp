@@ -170,3 +170,12 @@ std::unique_ptr<TOv3MsSqlDacConnection> SqlServerDbTest::Open(const std::string&
                                                               bool activate) {
   return OpenFromStore(*Store(database, user, password), activate);
 }
+
+std::string SqlServerDbTest::DbCfg(const TempDir& dir, const std::string& database,
+                                   const std::string& moreLines, const std::string& user,
+                                   const std::string& file) {
+  return dir.Write(file, "[SqlServerDac]\r\nDataSource=127.0.0.1\r\nPort=" + std::to_string(port) +
+                             "\r\nInitialCatalog=" + database + "\r\nUserName=" + user +
+                             "\r\nPassword=" + kUserPassword + "\r\nUseIntegratedSecurity=0\r\n" +
+                             moreLines);
+}

@@ -15,6 +15,7 @@
 #include "settings/KrnSettingsStorageIntf.h"
 #include "sqlserver/Ov3MsSqlDacConnection.h"
 #include "support/TdsTestServer.h"
+#include "support/TempDir.h"
 #include "support/TestDoubles.h"
 
 inline constexpr const char* kSaPassword = "Adm;n}1";
@@ -69,6 +70,10 @@ class SqlServerDbTest : public ::testing::Test {
                                                bool activate = true);
   std::unique_ptr<TOv3MsSqlDacConnection> OpenFromStore(ISettingsStorage& store,
                                                         bool activate = true);
+  // A DbCfg.ini in dir for the database on the test server, with more lines of its section.
+  std::string DbCfg(const TempDir& dir, const std::string& database,
+                    const std::string& moreLines = {}, const std::string& user = kUser,
+                    const std::string& file = "DbCfg.ini");
 
   // The server the helpers work on: the program's, unless a test points them elsewhere.
   int port = 0;

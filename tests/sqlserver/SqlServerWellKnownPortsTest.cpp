@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "SqlServerOvlogRoundTrip.h"
 #include "SqlServerTestSupport.h"
+#include "contract/OvlogRoundTrip.h"
 #include "sqlserver/SqlServerProbes.h"
 #include "support/TempDir.h"
 
@@ -73,7 +73,7 @@ TEST_F(SqlServerWellKnownPorts, OvlogReachesTheDefaultPortWithoutAPortKey) {
   const std::string cfg = dir.Write(
       "DbCfg.ini", "[SqlServerDac]\r\nDataSource=127.0.0.1\r\nInitialCatalog=" + NewDatabase() +
                        "\r\nUserName=" + kUser + "\r\nPassword=" + kUserPassword + "\r\n");
-  CheckOvlogRoundTrip(cfg, dir / "out");
+  CheckOvlogRoundTrip({"--db-config", cfg, "--type", "Ov3DbSqlServer"}, dir / "out");
 }
 
 TEST_F(SqlServerWellKnownPorts, NamedInstanceThroughTheBrowserAndAPortThatWins) {

@@ -1,6 +1,7 @@
 #include "analyser/output/JsonLines.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -9,13 +10,16 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <tuple>
+#include <type_traits>
 
 #include "core/KrnDateUtils.h"
 #include "core/KrnError.h"
 #include "core/KrnFormat.h"
 #include "core/KrnText.h"
+#include "logmodel/DbLogMessageFields.h"
 
 namespace {
 
@@ -258,10 +262,6 @@ int64_t WholeNumber(const TJsonFields& fields, const char* name, int64_t min, in
   return out;
 }
 
-int32_t Int32Field(const TJsonFields& fields, const char* name) {
-  return static_cast<int32_t>(WholeNumber(fields, name, INT32_MIN, INT32_MAX));
-}
-
 TSharedText TextField(const TJsonFields& fields, const char* name) {
   auto it = fields.find(name);
   if (it == fields.end() || it->second.kind == TJsonReader::Value::Null) return {};
@@ -320,8 +320,8 @@ bool ParseIsoTimeStamp(std::string_view s, TDateTime& t) {
 }
 
 // Days since 1899-12-30 as a number, or ISO 8601 text; 0 (none) for null.
-TDateTime TimeStampField(const TJsonFields& fields) {
-  auto it = fields.find("TimeStamp");
+TDateTime TimeStampField(const TJsonFields& fields, const char* name) {
+  auto it = fields.find(name);
   if (it == fields.end() || it->second.kind == TJsonReader::Value::Null) return 0;
   const TJsonReader::Value& v = it->second;
   TDateTime t = 0;
@@ -331,16 +331,12 @@ TDateTime TimeStampField(const TJsonFields& fields) {
     auto r = std::from_chars(v.raw.data(), v.raw.data() + v.raw.size(), t);
     if (r.ec == std::errc() && std::isfinite(t) && t > kFirstTime && t < kEndTime) return t;
   }
-  throw EMessageRefused(
-      "TimeStamp must be days since 1899-12-30 or a local time yyyy-mm-ddThh:mm:ss.fff, of the "
-      "years 1 to 9999, not " +
-      Shown(v));
+  throw EMessageRefused(std::string(name) +
+                        " must be days since 1899-12-30 or a local time "
+                        "yyyy-mm-ddThh:mm:ss.fff, of the years 1 to 9999, not " +
+                        Shown(v));
 }
 
-constexpr const char* kFieldNames[] = {
-    "LogID",    "FunctionID",   "ClinicID",   "PatID",     "PatLink", "ImgID",       "ImgVNum",
-    "Text",     "Parameters",   "LogResult",  "ErrorText", "Version", "Source",      "UserName",
-    "LinkUser", "ComputerName", "ClientName", "TimeStamp", "ProcID",  "LocationName"};
 // Written for people beside the stored fields, and read past.
 constexpr const char* kReadableNames[] = {"Action", "Result", "Time"};
 
@@ -351,7 +347,7 @@ bool Among(const char* const (&names)[N], std::string_view name) {
 
 void CheckFieldNames(const TJsonFields& fields) {
   for (const auto& [name, value] : fields) {
-    if (Among(kFieldNames, name)) continue;
+    if (IsLogFieldName(name)) continue;
     if (!Among(kReadableNames, name))
       throw EMessageRefused("the field \"" + name + "\" is unknown");
     if (value.kind != TJsonReader::Value::String && value.kind != TJsonReader::Value::Null)
@@ -470,91 +466,120 @@ std::string IsoTimeWithOffset(TDateTime t) {
   return text + Format("%s%.2d:%.2d", {offset < 0 ? "-" : "+", minutes / 60, minutes % 60});
 }
 
+namespace {
+
+template <class TField>
+constexpr bool IsTextField = std::is_same_v<typename TField::Type, TSharedText>;
+
+// A field's name as the writer puts it before the value: ,"Name":
+struct TJsonKey {
+  char text[32] = {};
+  size_t size = 0;
+  constexpr std::string_view view() const { return {text, size}; }
+};
+
+// Every field's key and, for a text, its place among the decoded texts; made once, at compile
+// time, so the writer copies constants.
+struct TJsonLayout {
+  std::array<TJsonKey, kLogFieldCount> keys{};
+  std::array<size_t, kLogFieldCount> textSlot{};
+};
+constexpr TJsonLayout kJsonLayout = [] {
+  TJsonLayout layout;
+  size_t texts = 0;
+  ForEachLogFieldAt([&](const auto& field, auto index) {
+    TJsonKey& key = layout.keys[index];
+    key.text[key.size++] = ',';
+    key.text[key.size++] = '"';
+    for (char c : field.Name) key.text[key.size++] = c;
+    key.text[key.size++] = '"';
+    key.text[key.size++] = ':';
+    if (IsTextField<std::decay_t<decltype(field)>>) layout.textSlot[index] = texts++;
+  });
+  return layout;
+}();
+
+// What the readable form writes beside the field whose note it is.
+void AppendNote(TRawWriter& w, TLogFieldNote note, const TDbLogMessage& m,
+                const std::string& action, const std::string& time) {
+  switch (note) {
+    case TLogFieldNote::None:
+      return;
+    case TLogFieldNote::Action:
+      w.Raw(",\"Action\":");
+      w.String(action);
+      return;
+    case TLogFieldNote::Result: {
+      w.Raw(",\"Result\":");
+      const char* result = ResultName(m.LogResult);
+      result ? w.String(result) : w.Raw("null");
+      return;
+    }
+    case TLogFieldNote::Time:
+      w.Raw(",\"Time\":");
+      time.empty() ? w.Raw("null") : w.String(time);
+      return;
+  }
+}
+
+}  // namespace
+
 void AppendMessageJson(std::string& out, const TDbLogMessage& m, bool readable) {
-  std::string scratch[12];
-  const std::string_view texts[12] = {
-      DecodeLogTextView(m.PatID, scratch[0]),       DecodeLogTextView(m.PatLink, scratch[1]),
-      DecodeLogTextView(m.ImgID, scratch[2]),       DecodeLogTextView(m.Text, scratch[3]),
-      DecodeLogTextView(m.Parameters, scratch[4]),  DecodeLogTextView(m.ErrorText, scratch[5]),
-      DecodeLogTextView(m.Version, scratch[6]),     DecodeLogTextView(m.UserName, scratch[7]),
-      DecodeLogTextView(m.LinkUser, scratch[8]),    DecodeLogTextView(m.ComputerName, scratch[9]),
-      DecodeLogTextView(m.ClientName, scratch[10]), DecodeLogTextView(m.LocationName, scratch[11])};
+  // The texts decoded first: their lengths bound the room the message needs.
+  std::string scratch[kLogTextFieldCount];
+  std::string_view texts[kLogTextFieldCount];
+  size_t room = 500;  // names, numbers and punctuation
+  ForEachLogFieldAt([&](const auto& field, auto index) {
+    if constexpr (IsTextField<std::decay_t<decltype(field)>>) {
+      constexpr size_t slot = kJsonLayout.textSlot[index];
+      texts[slot] = DecodeLogTextView(field.Of(m), scratch[slot]);
+      room += texts[slot].size() * 6 + 2;
+    }
+  });
   const std::string action = readable ? LogFunctionText(m.FunctionID) : std::string();
   const std::string time = readable && m.TimeStamp != 0 ? IsoTimeWithOffset(m.TimeStamp) : "";
-  size_t room = 500 + action.size() * 6 + time.size();  // names, numbers and punctuation
-  for (const auto& t : texts) room += t.size() * 6 + 2;
+  room += action.size() * 6 + time.size();
   const size_t old = out.size();
   out.resize(old + room);
   TRawWriter w(out.data() + old);
-  w.Raw("{\"LogID\":");
-  w.Number(m.LogID);
-  w.Raw(",\"FunctionID\":");
-  w.Number(m.FunctionID);
-  if (readable) {
-    w.Raw(",\"Action\":");
-    w.String(action);
-  }
-  w.Raw(",\"ClinicID\":");
-  w.Number(m.ClinicID);
-  w.Raw(",\"PatID\":");
-  w.String(texts[0]);
-  w.Raw(",\"PatLink\":");
-  w.String(texts[1]);
-  w.Raw(",\"ImgID\":");
-  w.String(texts[2]);
-  w.Raw(",\"ImgVNum\":");
-  w.Number(m.ImgVNum);
-  w.Raw(",\"Text\":");
-  w.String(texts[3]);
-  w.Raw(",\"Parameters\":");
-  w.String(texts[4]);
-  w.Raw(",\"LogResult\":");
-  w.Number(static_cast<int>(m.LogResult));
-  if (readable) {
-    w.Raw(",\"Result\":");
-    const char* result = ResultName(m.LogResult);
-    result ? w.String(result) : w.Raw("null");
-  }
-  w.Raw(",\"ErrorText\":");
-  w.String(texts[5]);
-  w.Raw(",\"Version\":");
-  w.String(texts[6]);
-  w.Raw(",\"Source\":");
-  w.Number(m.Source);
-  w.Raw(",\"UserName\":");
-  w.String(texts[7]);
-  w.Raw(",\"LinkUser\":");
-  w.String(texts[8]);
-  w.Raw(",\"ComputerName\":");
-  w.String(texts[9]);
-  w.Raw(",\"ClientName\":");
-  w.String(texts[10]);
-  w.Raw(",\"TimeStamp\":");
-  w.Number(m.TimeStamp);  // the shortest form that reads back to the same double
-  if (readable) {
-    w.Raw(",\"Time\":");
-    time.empty() ? w.Raw("null") : w.String(time);
-  }
-  w.Raw(",\"ProcID\":");
-  w.Number(m.ProcID);
-  w.Raw(",\"LocationName\":");
-  w.String(texts[11]);
+  ForEachLogFieldAt([&](const auto& field, auto index) {
+    using TField = std::decay_t<decltype(field)>;
+    w.Raw(kJsonLayout.keys[index].view());
+    if constexpr (IsTextField<TField>)
+      w.String(texts[kJsonLayout.textSlot[index]]);
+    else if constexpr (std::is_same_v<typename TField::Type, uint8_t>)
+      w.Number(static_cast<int>(field.Of(m)));
+    else
+      w.Number(field.Of(m));  // a time stamp in the shortest form that reads back the same
+    if constexpr (TField::Note != TLogFieldNote::None)
+      if (readable) AppendNote(w, TField::Note, m, action, time);
+  });
   w.Char('}');
+  out[old] = '{';  // in place of the first field's comma
   out.resize(static_cast<size_t>(w.end() - out.data()));
 }
+
+namespace {
+
+// A field's value read from the line; absent and null give the zero value.
+template <class TField>
+typename TField::Type FieldValue(const TJsonFields& fields, const TField& field) {
+  using T = typename TField::Type;
+  const std::string name(field.Name);
+  if constexpr (std::is_same_v<T, TSharedText>)
+    return TextField(fields, name.c_str());
+  else if constexpr (std::is_same_v<T, TDateTime>)
+    return TimeStampField(fields, name.c_str());
+  else
+    return static_cast<T>(WholeNumber(fields, name.c_str(), std::numeric_limits<T>::min(),
+                                      std::numeric_limits<T>::max()));
+}
+
+}  // namespace
 
 void ParseMessageJson(std::string_view line, TDbLogMessage& m) {
   const TJsonFields fields = TJsonReader(line).ReadObject();
   CheckFieldNames(fields);
   m.Clear();
-  m.SetValues(
-      Int32Field(fields, "LogID"), Int32Field(fields, "FunctionID"), Int32Field(fields, "ClinicID"),
-      TextField(fields, "PatID"), TextField(fields, "PatLink"), TextField(fields, "ImgID"),
-      Int32Field(fields, "ImgVNum"), TextField(fields, "Text"), TextField(fields, "Parameters"),
-      static_cast<uint8_t>(WholeNumber(fields, "LogResult", 0, 255)),
-      TextField(fields, "ErrorText"), TextField(fields, "Version"), Int32Field(fields, "Source"),
-      TextField(fields, "UserName"), TextField(fields, "LinkUser"),
-      TextField(fields, "ComputerName"), TextField(fields, "ClientName"),
-      TextField(fields, "LocationName"), TimeStampField(fields),
-      static_cast<uint32_t>(WholeNumber(fields, "ProcID", 0, UINT32_MAX)));
+  ForEachLogField([&](const auto& field) { field.Of(m) = FieldValue(fields, field); });
 }

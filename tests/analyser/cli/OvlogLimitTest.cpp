@@ -8,7 +8,6 @@
 
 #include "core/KrnDateUtils.h"
 #include "core/KrnFormat.h"
-#include "support/OvlogNewestCheck.h"
 #include "support/OvlogRunner.h"
 #include "support/TempDir.h"
 
@@ -60,11 +59,6 @@ TEST(OvlogLimit, TheWarningComesExactlyWhenMoreMessagesMatched) {
                                    : "");
     }
   }
-}
-
-TEST(OvlogLimit, NewestKeepsTheLatestMessagesOfAFolder) {
-  TempDir dir;
-  CheckOvlogNewest({"--folder", dir.str()});
 }
 
 TEST(OvlogLimit, InputThatCannotBeReadIsAUsageErrorNamingIt) {

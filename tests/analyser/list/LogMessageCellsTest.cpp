@@ -16,11 +16,25 @@ constexpr double kMs = 1.0 / 86400000.0;
 const TDateTime kWhen = EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 0);
 
 TDbLogMessage Filled() {
-  TDbLogMessage m;
-  m.SetValues(11, 4, 7, std::string(27, ' ') + "123", "L-77", "  55", 0, "some text", "a=1\r\nb=2",
-              TDbLogMessage::lrTrue, "disk full", "7.2.1.1830", -5, "Smith", "assistant", "WS07",
-              "Capture", "Surgery 1", kWhen, 4294967295u);
-  return m;
+  return TDbLogMessage({.PatID = std::string(27, ' ') + "123",
+                        .PatLink = "L-77",
+                        .ImgID = "  55",
+                        .Text = "some text",
+                        .Parameters = "a=1\r\nb=2",
+                        .ErrorText = "disk full",
+                        .Version = "7.2.1.1830",
+                        .UserName = "Smith",
+                        .LinkUser = "assistant",
+                        .ComputerName = "WS07",
+                        .ClientName = "Capture",
+                        .LocationName = "Surgery 1",
+                        .TimeStamp = kWhen,
+                        .LogID = 11,
+                        .FunctionID = 4,
+                        .ClinicID = 7,
+                        .Source = -5,
+                        .ProcID = 4294967295u,
+                        .LogResult = TDbLogMessage::lrTrue});
 }
 
 TDbLogMessage WithTime(TDateTime t) {
