@@ -10,7 +10,8 @@
 #     database without forced writes (this machine's disk takes up to half a second for the
 #     synchronous page writes of a commit, which would swamp what the link costs);
 #   - the SQL Server write of WRITES messages into the TDS test server, with the round trips
-#     that the server counted for them.
+#     that the server counted for them (as "writer", a login that is not the administrator);
+#   - the newest half of each (`ovlog query --newest`): the server orders and cuts.
 #
 #   bench/bench_network.sh [OVLOG] [ROWS] [WRITES] [DELAY_MS]      (20000, 2000, 0.5)
 #
@@ -113,15 +114,23 @@ for link in relayed loopback; do
   fbWrite=$(wall "$ovlog" write --db-config "$(fbcfg "$fbp" "write$n")" --type Ov3Firebird \
     <"$work/messages.jsonl")
   echo 'OV_RESET_COUNTS;' | tsql master >/dev/null
-  sqlWrite=$(wall "$ovlog" write --db-config "$(sqlcfg "$sqlp" "write$n")" \
-    --type Ov3DbSqlServer <"$work/messages.jsonl")
+  sqlFile=$(sqlcfg "$sqlp" "write$n")
+  sqlWrite=$(wall "$ovlog" write --db-config "$sqlFile" --type Ov3DbSqlServer <"$work/messages.jsonl")
   counts=$(echo 'OV_COUNTS writer;' | tsql master | grep -E '^[0-9]+\|' | head -1)
   requests=${counts%%|*}
+  # The newest half: the server orders and cuts, only the rows kept cross the link.
+  fbNewest=$(wall "$ovlog" query --db-config "$(fbcfg "$fbp" load)" --type Ov3Firebird \
+    --max $((rows / 2)) --newest --format json)
+  sqlNewest=$(wall "$ovlog" query --db-config "$sqlFile" --type Ov3DbSqlServer \
+    --max $((writes / 2)) --newest --format json)
   awk -v link=$link -v rows="$rows" -v load="$load" -v floor="$floorSeconds" -v w="$writes" \
-    -v fbw="$fbWrite" -v sqlw="$sqlWrite" -v req="$requests" 'BEGIN {
+    -v fbw="$fbWrite" -v sqlw="$sqlWrite" -v req="$requests" -v fbn="$fbNewest" \
+    -v sqln="$sqlNewest" 'BEGIN {
       printf "%-9s Firebird load of %d: %6.2f s, floor %5.2f s (%.2f times)\n", link, rows, load,
         floor, load / floor
       printf "%-9s Firebird write of %d: %6.2f s, %6.0f messages/s\n", link, w, fbw, w / fbw
       printf "%-9s SQL Server write of %d: %6.2f s, %d round trips (%.1f messages each)\n",
-        link, w, sqlw, req, w / req }'
+        link, w, sqlw, req, w / req
+      printf "%-9s Firebird newest %d of %d: %6.2f s; SQL Server newest %d of %d: %6.2f s\n",
+        link, rows / 2, rows, fbn, w / 2, w, sqln }'
 done

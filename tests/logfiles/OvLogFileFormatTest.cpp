@@ -245,12 +245,11 @@ TEST_F(LogFileFormat, ExistingLinesReadAsBeforeUnlessAValueWouldSwallowTags) {
   EXPECT_EQ(Read("UN='t Hart\tOP=DELPAT\tTX=it's gone").FunctionID, 6);
 }
 
+// An address-space limit (RLIMIT_AS) in a child process: Linux only, and not in the sanitizer
+// build, whose address sanitizer reserves address space beyond any limit; the other builds
+// do not have the case at all rather than skip it.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
 TEST_F(LogFileFormat, ALineOfManyShortItemsTakesASmallMultipleOfItsLength) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reserves address space beyond any limit";
-#elif defined(_WIN32)
-  GTEST_SKIP() << "Linux only: an address-space limit (RLIMIT_AS) in a child process";
-#else
   // 16 MB of two-byte items: with no memory per item the reader stays within a few times the
   // line's length (the parameters it collects are one and a half times the line).
   const size_t n = (8 << 20) - 2;
@@ -273,8 +272,8 @@ TEST_F(LogFileFormat, ALineOfManyShortItemsTakesASmallMultipleOfItsLength) {
     return std::to_string(m.Parameters.size());
   });
   EXPECT_EQ(r.report, std::to_string(3 + 3 * n)) << r.status;  // "x=1", then CR LF "a" each
-#endif
 }
+#endif
 
 TEST_F(LogFileFormat, ReadsTagsIgnoringCaseAndCollectsUnknownTagsAsParameters) {
   // The first item of a tag counts; a later one cannot override it and is a parameter.
